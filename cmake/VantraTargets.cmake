@@ -1,0 +1,26 @@
+# vt_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per folder, run by CTest
+# under Wine. One CTest entry per executable: starting a Wine process costs far more than a test
+# case, and GoogleTest's own output names every failing case.
+function(vt_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
+  target_compile_options(${name} PRIVATE -fexceptions)
+  target_link_options(${name} PRIVATE -mconsole)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# vt_add_dll(<name> DEF <file.def> SOURCES ...): a DLL whose exports are the ordinals of its .def
+# file; linking the target links its import library, so callers bind by ordinal.
+function(vt_add_dll name)
+  cmake_parse_arguments(ARG "" "DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES} ${ARG_DEF})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The one set-up path: installs the Debian packages the project needs when any is missing,
+# then configures and builds.  Usage: tools/setup.sh [build-dir] [Release|Debug]
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+config="${2:-Release}"
+
+packages="g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
+          imagemagick xdotool clang libclang-rt-14-dev rapidjson-dev python3 util-linux"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DCMAKE_BUILD_TYPE="$config"
+fi
+cmake --build "$build"

@@ -1,0 +1,43 @@
+# Sourced by the runners: the Wine environment of one build folder, and a virtual X display.
+# vt_wine_env <build-dir>: exports WINEPREFIX (inside the build), a quiet WINEDEBUG, and overrides
+# that keep Wine's debugger from waiting on a crash and skip the browser/runtime installers.
+vt_wine_env() {
+  export WINEPREFIX="${VT_WINEPREFIX:-$1/wineprefix}"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
+  export WINEARCH=win64
+}
+
+# vt_start_display: starts Xvfb on a free display when DISPLAY is empty; sets VT_XVFB_PID.
+vt_start_display() {
+  VT_XVFB_PID=""
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  VT_XVFB_PID=$!
+  local i=0
+  while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  export DISPLAY=":$n"
+}
+
+vt_stop_display() {
+  if [ -n "${VT_XVFB_PID:-}" ]; then
+    kill "$VT_XVFB_PID" 2>/dev/null
+    wait "$VT_XVFB_PID" 2>/dev/null
+    VT_XVFB_PID=""
+  fi
+}
+
+# vt_ensure_prefix: creates the Wine prefix on first use (about ten seconds), once even when
+# several runners start together.
+vt_ensure_prefix() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wine wineboot -i >/dev/null 2>&1
+      wineserver -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+}
