@@ -12,13 +12,16 @@ vt_wine_env() {
 vt_start_display() {
   VT_XVFB_PID=""
   [ -n "${DISPLAY:-}" ] && return 0
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number to the descriptor, so that runners
+  # started together never race for the same one.
+  local numfile
+  numfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   VT_XVFB_PID=$!
   local i=0
-  while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  export DISPLAY=":$n"
+  while [ ! -s "$numfile" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  export DISPLAY=":$(head -n 1 "$numfile" | tr -d '[:space:]')"
+  rm -f "$numfile"
 }
 
 vt_stop_display() {
