@@ -5,7 +5,7 @@
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/wine-env.sh"
-build="$1"; shift
+build="$(cd "$1" && pwd)"; shift
 vt_wine_env "$build"
 vt_start_display
 vt_ensure_prefix

@@ -1,35 +1,15 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "TempFolder.h"
 #include "TextFile.h"
 
 namespace {
 
-// A folder of its own under the Wine prefix's temp folder, removed afterwards.
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"vt_textfile_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
-  }
-  void TearDown() override {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder_ + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") {
-          SetFileAttributesW((folder_ + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-          DeleteFileW((folder_ + L"\\" + name).c_str());
-        }
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(folder_.c_str());
-  }
-  std::wstring Path(const wchar_t* name) const { return folder_ + L"\\" + name; }
+  std::wstring Path(const wchar_t* name) const { return folder_.Path(name); }
+  int FilesInFolder() const { return folder_.FileCount(); }
   std::vector<unsigned char> Read(const std::wstring& path) const {
     std::vector<unsigned char> bytes;
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -40,18 +20,7 @@ class TextFileTest : public ::testing::Test {
     CloseHandle(f);
     return bytes;
   }
-  int FilesInFolder() const {
-    int count = 0;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder_ + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return count;
-  }
-  std::wstring folder_;
+  TempFolder folder_{L"vt_textfile"};
 };
 
 using Bytes = std::vector<unsigned char>;
