@@ -1,0 +1,56 @@
+#include "JsonChunk.h"
+
+#include "JsonMemory.h"
+
+namespace dovrix {
+
+namespace {
+constexpr size_t kMaxChunk = 1024 * 1024;
+}
+
+void JsonChunkFree(void* allocation, uint32_t offset) {
+  auto* chunk = reinterpret_cast<JsonChunk*>(static_cast<char*>(allocation) - offset);
+  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) JsonFree(chunk);
+}
+
+void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset, uint32_t uses) {
+  if (current_ && size_ - used_ >= bytes) {
+    void* p = reinterpret_cast<char*>(current_) + used_;
+    *offset = static_cast<uint32_t>(used_);
+    used_ += bytes;
+    pending_ += uses;
+    return p;
+  }
+  // A block too big for a normal chunk gets one of its own, and the current chunk stays open.
+  if (bytes > kMaxChunk / 4) {
+    if (bytes > SIZE_MAX - sizeof(JsonChunk)) return nullptr;
+    auto* own = static_cast<JsonChunk*>(JsonAllocate(sizeof(JsonChunk) + bytes));
+    if (!own) return nullptr;
+    own->live.store(uses, std::memory_order_relaxed);
+    *offset = sizeof(JsonChunk);
+    return own + 1;
+  }
+  CloseCurrent();
+  auto* chunk = static_cast<JsonChunk*>(JsonAllocate(nextSize_));
+  if (!chunk) return nullptr;
+  chunk->live.store(1, std::memory_order_relaxed);  // the allocator's hold
+  current_ = chunk;
+  size_ = nextSize_;
+  used_ = sizeof(JsonChunk);
+  pending_ = 0;
+  if (nextSize_ < kMaxChunk) nextSize_ *= 2;
+  return Allocate(bytes, offset, uses);
+}
+
+void JsonChunkAllocator::CloseCurrent() {
+  if (!current_) return;
+  // Adds the allocations and drops the hold in one step.
+  uint32_t before = current_->live.fetch_add(pending_ - 1, std::memory_order_acq_rel);
+  if (before + pending_ - 1 == 0) JsonFree(current_);
+  current_ = nullptr;
+  pending_ = 0;
+}
+
+void JsonChunkAllocator::Finish() { CloseCurrent(); }
+
+}  // namespace dovrix

@@ -1,0 +1,45 @@
+#pragma once
+// Bump allocation for the parser: nodes, texts and item buffers of one parse are carved from a
+// few large chunks, and each chunk counts the allocations still alive in it and is freed with
+// the last. While the parser fills a chunk it holds it and counts locally, so that no atomic
+// operation is spent per node.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace dovrix {
+
+struct JsonChunk {
+  std::atomic<uint32_t> live;
+  uint32_t spare;
+  uint64_t spare2;
+};
+static_assert(sizeof(JsonChunk) == 16, "allocations after the header stay 16-byte aligned");
+
+// Gives back one allocation made in a chunk; `offset` is its distance from the chunk's start.
+void JsonChunkFree(void* allocation, uint32_t offset);
+
+class JsonChunkAllocator {
+ public:
+  JsonChunkAllocator() = default;
+  JsonChunkAllocator(const JsonChunkAllocator&) = delete;
+  JsonChunkAllocator& operator=(const JsonChunkAllocator&) = delete;
+  ~JsonChunkAllocator() { Finish(); }
+
+  // bytes must be a multiple of 8. Null when memory runs out. `uses` is the number of frees the
+  // block will see: a container and its first item buffer share one block and are freed apart.
+  void* Allocate(size_t bytes, uint32_t* offset, uint32_t uses = 1);
+  // Settles the counts and lets go of the current chunk. Nothing made here may be freed before.
+  void Finish();
+
+ private:
+  void CloseCurrent();
+
+  JsonChunk* current_ = nullptr;
+  size_t used_ = 0;
+  size_t size_ = 0;
+  uint32_t pending_ = 0;  // allocations in current_ not yet added to its count
+  size_t nextSize_ = 16 * 1024;
+};
+
+}  // namespace dovrix

@@ -1,0 +1,136 @@
+#include "JsonNode.h"
+
+#include <cstring>
+
+#include "JsonChunk.h"
+#include "JsonMemory.h"
+
+namespace dovrix {
+
+namespace {
+
+JsonNode g_null{{1}, JsonKind::Null, kNodeStatic, 0, 0, 0};
+JsonNode g_false{{1}, JsonKind::False, kNodeStatic, 0, 0, 0};
+JsonNode g_true{{1}, JsonKind::True, kNodeStatic, 0, 0, 0};
+
+void FreeBlock(void* block, uint8_t flags, uint32_t offset) {
+  if (flags & kNodeInChunk) {
+    JsonChunkFree(block, offset);
+  } else {
+    JsonFree(block);
+  }
+}
+
+// True when the caller gave back the last reference. A count of 1 seen by its holder cannot
+// rise any more, which spares the atomic write for the many nodes of a tree being freed.
+bool DropReference(JsonNode* node) {
+  if (node->refs.load(std::memory_order_acquire) == 1) return true;
+  return node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+void FreeNode(JsonNode* node) { FreeBlock(node, node->flags, node->chunkOffset); }
+
+JsonResult NewScalar(JsonKind kind, const char16_t* chars, size_t length, JsonNode** out) {
+  *out = nullptr;
+  if (length > UINT32_MAX) return kJsonOverflow;
+  auto* node = static_cast<JsonNode*>(JsonAllocate(JsonScalarBytes(length)));
+  if (!node) return kJsonOutOfMemory;
+  node->refs.store(1, std::memory_order_relaxed);
+  node->kind = kind;
+  node->flags = 0;
+  node->spare = 0;
+  node->length = static_cast<uint32_t>(length);
+  node->chunkOffset = 0;
+  if (length) memcpy(JsonText(node), chars, length * 2);
+  *out = node;
+  return kJsonOk;
+}
+
+}  // namespace
+
+JsonNode* JsonLiteral(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::True: return &g_true;
+    case JsonKind::False: return &g_false;
+    default: return &g_null;
+  }
+}
+
+void JsonAddRef(JsonNode* node) {
+  if (!(node->flags & kNodeStatic)) node->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void JsonFreeItems(JsonItems* items) {
+  if (items) FreeBlock(items, items->flags, items->chunkOffset);
+}
+
+void JsonRelease(JsonNode* node) {
+  if (!node || (node->flags & kNodeStatic)) return;
+  if (!DropReference(node)) return;
+  if (!JsonIsContainer(node)) {
+    FreeNode(node);
+    return;
+  }
+  // Containers whose last reference went wait in a list linked through their parent field,
+  // which no longer means anything for them.
+  JsonContainer* pending = JsonAsContainer(node);
+  pending->parent = nullptr;
+  auto drop = [&pending](JsonNode* child) {
+    if (child->flags & kNodeStatic) return;
+    if (JsonIsContainer(child)) JsonAsContainer(child)->parent = nullptr;
+    if (!DropReference(child)) return;
+    if (JsonIsContainer(child)) {
+      JsonAsContainer(child)->parent = pending;
+      pending = JsonAsContainer(child);
+    } else {
+      FreeNode(child);
+    }
+  };
+  while (pending) {
+    JsonContainer* c = pending;
+    pending = static_cast<JsonContainer*>(c->parent);
+    if (c->kind == JsonKind::Array) {
+      JsonNode** elements = JsonElements(c);
+      for (uint32_t i = 0; i < c->length; ++i) drop(elements[i]);
+    } else {
+      JsonMember* members = JsonMembers(c);
+      for (uint32_t i = 0; i < c->length; ++i) {
+        drop(members[i].name);
+        drop(members[i].value);
+      }
+    }
+    JsonFreeItems(c->items);
+    FreeNode(c);
+  }
+}
+
+JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out) {
+  return NewScalar(JsonKind::String, chars, length, out);
+}
+
+JsonResult JsonNewNumber(const char16_t* chars, size_t length, JsonNode** out) {
+  return NewScalar(JsonKind::Number, chars, length, out);
+}
+
+JsonResult JsonNewContainer(JsonKind kind, JsonNode** out) {
+  *out = nullptr;
+  if (kind != JsonKind::Array && kind != JsonKind::Object) return kJsonInvalidArg;
+  auto* c = static_cast<JsonContainer*>(JsonAllocate(sizeof(JsonContainer)));
+  if (!c) return kJsonOutOfMemory;
+  c->refs.store(1, std::memory_order_relaxed);
+  c->kind = kind;
+  c->flags = 0;
+  c->spare = 0;
+  c->length = 0;
+  c->chunkOffset = 0;
+  c->items = nullptr;
+  c->parent = nullptr;
+  *out = c;
+  return kJsonOk;
+}
+
+bool JsonTextEquals(const JsonNode* node, const char16_t* chars, size_t length) {
+  return node->length == length && (length == 0 || memcmp(JsonText(node), chars, length * 2) == 0);
+}
+
+}  // namespace dovrix

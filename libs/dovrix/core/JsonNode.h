@@ -1,0 +1,94 @@
+#pragma once
+// The document model of the JSON core: reference-counted nodes, portable C++ only.
+//
+// Scalars (strings and numbers) carry their UTF-16 text right behind the 16-byte node, in the
+// same allocation; numbers keep the exact text they were read from. true, false and null are
+// shared static nodes. Containers hold their children in a separate item buffer: pointers for
+// arrays, (name, value) pairs for objects, in document order. Nodes made by the parser live in
+// large chunks (JsonChunk.h) that are freed when their last node goes; nodes made one at a time
+// come from the heap.
+//
+// A container is held by at most one container at a time and remembers it, so that inserting a
+// container into its own subtree can be refused by walking up from the target. Scalars are
+// immutable and may be shared freely. Reference counts are atomic; everything else about a
+// document belongs to one thread at a time.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "JsonResult.h"
+
+namespace dovrix {
+
+enum class JsonKind : uint8_t { Null, False, True, Number, String, Array, Object };
+
+enum JsonNodeFlags : uint8_t {
+  kNodeStatic = 1,   // shared literal: never counted, never freed
+  kNodeInChunk = 2,  // lives in a chunk; chunkOffset leads back to it
+};
+
+struct JsonNode {
+  std::atomic<uint32_t> refs;
+  JsonKind kind;
+  uint8_t flags;
+  uint16_t spare;
+  uint32_t length;       // characters of a scalar's text, or children of a container
+  uint32_t chunkOffset;  // bytes from the chunk's start, with kNodeInChunk
+};
+static_assert(sizeof(JsonNode) == 16, "nodes are packed for large documents");
+
+struct JsonMember {
+  JsonNode* name;  // a string node
+  JsonNode* value;
+};
+
+// Header of a container's child buffer; the entries follow it.
+struct JsonItems {
+  uint32_t capacity;  // entries
+  uint8_t flags;      // kNodeInChunk
+  uint8_t spare[3];
+  uint32_t chunkOffset;
+  uint32_t spare2;
+};
+static_assert(sizeof(JsonItems) == 16, "entries follow at an aligned offset");
+
+struct JsonContainer : JsonNode {
+  JsonItems* items;   // null while capacity is 0
+  JsonNode* parent;   // the container holding this one; while being freed, the next to free
+};
+
+inline bool JsonIsContainer(const JsonNode* n) {
+  return n->kind == JsonKind::Array || n->kind == JsonKind::Object;
+}
+inline bool JsonIsScalarText(const JsonNode* n) {
+  return n->kind == JsonKind::String || n->kind == JsonKind::Number;
+}
+inline const char16_t* JsonText(const JsonNode* n) { return reinterpret_cast<const char16_t*>(n + 1); }
+inline char16_t* JsonText(JsonNode* n) { return reinterpret_cast<char16_t*>(n + 1); }
+inline JsonContainer* JsonAsContainer(JsonNode* n) { return static_cast<JsonContainer*>(n); }
+inline const JsonContainer* JsonAsContainer(const JsonNode* n) { return static_cast<const JsonContainer*>(n); }
+inline JsonNode** JsonElements(const JsonContainer* c) {
+  return c->items ? reinterpret_cast<JsonNode**>(c->items + 1) : nullptr;
+}
+inline JsonMember* JsonMembers(const JsonContainer* c) {
+  return c->items ? reinterpret_cast<JsonMember*>(c->items + 1) : nullptr;
+}
+// Bytes of a scalar node with `length` characters of text, rounded to keep chunks aligned.
+inline size_t JsonScalarBytes(size_t length) { return (sizeof(JsonNode) + length * 2 + 7) & ~static_cast<size_t>(7); }
+
+JsonNode* JsonLiteral(JsonKind kind);  // the shared null, false or true node
+void JsonAddRef(JsonNode* node);
+// Gives back one reference; a node whose last reference goes frees its subtree without
+// recursion, so that any depth is safe.
+void JsonRelease(JsonNode* node);
+void JsonFreeItems(JsonItems* items);
+
+// Heap-made nodes, each with one reference for the caller.
+JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out);
+JsonResult JsonNewNumber(const char16_t* chars, size_t length, JsonNode** out);  // text must be a JSON number
+JsonResult JsonNewContainer(JsonKind kind, JsonNode** out);
+
+// Equal texts of two scalar nodes, or of a node and characters.
+bool JsonTextEquals(const JsonNode* node, const char16_t* chars, size_t length);
+
+}  // namespace dovrix

@@ -1,0 +1,433 @@
+#include "JsonParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "JsonChunk.h"
+#include "JsonStack.h"
+
+namespace dovrix {
+
+namespace {
+
+inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+inline int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Member names of large documents repeat ("id", "name", ...). Short names are shared within
+// one parse, which saves most of their memory; the table is small and stops taking new names
+// when it fills, so that odd documents cost nothing extra.
+class CNameTable {
+ public:
+  static constexpr size_t kMaxLength = 32;
+
+  CNameTable() = default;
+  CNameTable(const CNameTable&) = delete;
+  CNameTable& operator=(const CNameTable&) = delete;
+  ~CNameTable() { JsonFree(slots_); }
+
+  static uint32_t Hash(const char16_t* chars, size_t length) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) h = (h ^ chars[i]) * 16777619u;
+    return h;
+  }
+
+  // The shared node with that text, with one more reference, or null.
+  JsonNode* Find(const char16_t* chars, size_t length, uint32_t hash) {
+    if (!slots_) return nullptr;
+    for (size_t i = hash & kMask;; i = (i + 1) & kMask) {
+      JsonNode* n = slots_[i].node;
+      if (!n) return nullptr;
+      if (slots_[i].hash == hash && JsonTextEquals(n, chars, length)) {
+        // Nothing else can see this node while the parse runs.
+        n->refs.store(n->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return n;
+      }
+    }
+  }
+
+  // Shares `node` from now on, taking a reference of the table's own; silently declines when full.
+  void Add(JsonNode* node, uint32_t hash) {
+    if (count_ >= kSlots / 2) return;
+    if (!slots_) {
+      slots_ = static_cast<Slot*>(JsonAllocate(kSlots * sizeof(Slot)));
+      if (!slots_) return;
+      memset(slots_, 0, kSlots * sizeof(Slot));
+    }
+    size_t i = hash & kMask;
+    while (slots_[i].node) i = (i + 1) & kMask;
+    slots_[i] = Slot{node, hash};
+    node->refs.store(node->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++count_;
+  }
+
+  void ReleaseAll() {
+    if (!slots_) return;
+    for (size_t i = 0; i < kSlots; ++i) JsonRelease(slots_[i].node);
+    memset(slots_, 0, kSlots * sizeof(Slot));
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    JsonNode* node;
+    uint32_t hash;
+  };
+  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kMask = kSlots - 1;
+  Slot* slots_ = nullptr;
+  size_t count_ = 0;
+};
+
+struct Frame {
+  JsonKind kind;
+  size_t start;  // first entry of this container on the value stack
+};
+
+class CParser {
+ public:
+  CParser(const char16_t* text, size_t length) : p_(text), end_(text + length) {}
+
+  JsonResult Run(JsonNode** root) {
+    JsonResult r = Parse();
+    // Counts settle before anything made here may be freed.
+    chunks_.Finish();
+    names_.ReleaseAll();
+    if (JsonFailed(r)) {
+      while (!values_.Empty()) JsonRelease(values_.Pop());
+      return r;
+    }
+    *root = values_.Pop();
+    return kJsonOk;
+  }
+
+ private:
+  void SkipSpace() {
+    while (p_ < end_ && (*p_ == u' ' || *p_ == u'\n' || *p_ == u'\r' || *p_ == u'\t')) ++p_;
+  }
+
+  JsonResult Push(JsonNode* node) {
+    JsonResult r = values_.Push(node);
+    if (JsonFailed(r)) JsonRelease(node);
+    return r;
+  }
+
+  JsonResult Parse();
+  JsonResult ParseMemberName();
+  JsonResult ParseString(JsonNode** out, bool isName);
+  JsonResult ParseNumber(JsonNode** out);
+  JsonResult ParseLiteral(JsonNode** out);
+  JsonResult FinishContainer(JsonNode** out);
+  JsonResult CheckDuplicates(const JsonNode* const* entries, size_t members);
+  JsonResult NewScalar(JsonKind kind, size_t capacity, JsonNode** out);
+
+  const char16_t* p_;
+  const char16_t* end_;
+  JsonChunkAllocator chunks_;
+  CNameTable names_;
+  TJsonStack<JsonNode*> values_;
+  TJsonStack<Frame> frames_;
+  TJsonStack<const JsonNode*> scratch_;
+};
+
+JsonResult CParser::Parse() {
+  SkipSpace();
+  for (;;) {
+    // A value starts here.
+    if (p_ == end_) return kJsonSyntax;
+    JsonNode* node = nullptr;
+    JsonResult r;
+    char16_t c = *p_;
+    if (c == u'{' || c == u'[') {
+      if (frames_.Count() >= kJsonMaxDepth) return kJsonTooDeep;
+      ++p_;
+      JsonKind kind = c == u'{' ? JsonKind::Object : JsonKind::Array;
+      r = frames_.Push(Frame{kind, values_.Count()});
+      if (JsonFailed(r)) return r;
+      SkipSpace();
+      if (p_ < end_ && *p_ == (kind == JsonKind::Object ? u'}' : u']')) {
+        ++p_;
+        r = FinishContainer(&node);
+      } else if (kind == JsonKind::Object) {
+        r = ParseMemberName();
+        if (JsonFailed(r)) return r;
+        continue;
+      } else {
+        continue;
+      }
+    } else if (c == u'"') {
+      ++p_;
+      r = ParseString(&node, false);
+    } else if (c == u'-' || IsDigit(c)) {
+      r = ParseNumber(&node);
+    } else {
+      r = ParseLiteral(&node);
+    }
+    if (JsonFailed(r)) return r;
+
+    // A value is complete: it ends its container, is followed by another, or ends the text.
+    for (;;) {
+      r = Push(node);
+      if (JsonFailed(r)) return r;
+      SkipSpace();
+      if (frames_.Empty()) return p_ == end_ ? kJsonOk : kJsonSyntax;
+      if (p_ == end_) return kJsonSyntax;
+      c = *p_++;
+      JsonKind kind = frames_.Top().kind;
+      if (c == u',') {
+        SkipSpace();
+        if (kind == JsonKind::Object) {
+          r = ParseMemberName();
+          if (JsonFailed(r)) return r;
+        }
+        break;
+      }
+      if (c != (kind == JsonKind::Object ? u'}' : u']')) return kJsonSyntax;
+      r = FinishContainer(&node);
+      if (JsonFailed(r)) return r;
+    }
+  }
+}
+
+JsonResult CParser::ParseMemberName() {
+  if (p_ == end_ || *p_ != u'"') return kJsonSyntax;
+  ++p_;
+  JsonNode* name;
+  JsonResult r = ParseString(&name, true);
+  if (JsonFailed(r)) return r;
+  r = Push(name);
+  if (JsonFailed(r)) return r;
+  SkipSpace();
+  if (p_ == end_ || *p_ != u':') return kJsonSyntax;
+  ++p_;
+  SkipSpace();
+  return kJsonOk;
+}
+
+JsonResult CParser::NewScalar(JsonKind kind, size_t capacity, JsonNode** out) {
+  if (capacity > UINT32_MAX) return kJsonOverflow;
+  uint32_t offset;
+  auto* node = static_cast<JsonNode*>(chunks_.Allocate(JsonScalarBytes(capacity), &offset));
+  if (!node) return kJsonOutOfMemory;
+  node->refs.store(1, std::memory_order_relaxed);
+  node->kind = kind;
+  node->flags = kNodeInChunk;
+  node->spare = 0;
+  node->length = static_cast<uint32_t>(capacity);
+  node->chunkOffset = offset;
+  *out = node;
+  return kJsonOk;
+}
+
+// p_ is just past the opening quote.
+JsonResult CParser::ParseString(JsonNode** out, bool isName) {
+  const char16_t* start = p_;
+  const char16_t* q = p_;
+  bool escaped = false;
+  // First pass: find the closing quote and check every escape, so that decoding cannot fail.
+  for (;;) {
+    if (q == end_) return kJsonSyntax;
+    char16_t c = *q;
+    if (c == u'"') break;
+    if (c < 0x20) return kJsonSyntax;
+    if (c != u'\\') {
+      ++q;
+      continue;
+    }
+    escaped = true;
+    if (end_ - q < 2) return kJsonSyntax;
+    switch (q[1]) {
+      case u'"': case u'\\': case u'/': case u'b': case u'f': case u'n': case u'r': case u't':
+        q += 2;
+        break;
+      case u'u':
+        if (end_ - q < 6) return kJsonSyntax;
+        for (int i = 2; i < 6; ++i) {
+          if (HexValue(q[i]) < 0) return kJsonSyntax;
+        }
+        q += 6;
+        break;
+      default:
+        return kJsonSyntax;
+    }
+  }
+  size_t raw = static_cast<size_t>(q - start);
+  p_ = q + 1;
+
+  uint32_t hash = 0;
+  bool shared = isName && !escaped && raw <= CNameTable::kMaxLength;
+  if (shared) {
+    hash = CNameTable::Hash(start, raw);
+    if ((*out = names_.Find(start, raw, hash)) != nullptr) return kJsonOk;
+  }
+  JsonNode* node;
+  JsonResult r = NewScalar(JsonKind::String, raw, &node);
+  if (JsonFailed(r)) return r;
+  char16_t* d = JsonText(node);
+  if (!escaped) {
+    memcpy(d, start, raw * 2);
+  } else {
+    for (const char16_t* s = start; s < q;) {
+      char16_t c = *s++;
+      if (c == u'\\') {
+        switch (c = *s++) {
+          case u'b': c = 0x08; break;
+          case u'f': c = 0x0C; break;
+          case u'n': c = 0x0A; break;
+          case u'r': c = 0x0D; break;
+          case u't': c = 0x09; break;
+          case u'u':
+            c = static_cast<char16_t>((HexValue(s[0]) << 12) | (HexValue(s[1]) << 8) |
+                                      (HexValue(s[2]) << 4) | HexValue(s[3]));
+            s += 4;
+            break;
+          default: break;  // '"', '\\' and '/' stand for themselves
+        }
+      }
+      *d++ = c;
+    }
+    node->length = static_cast<uint32_t>(d - JsonText(node));
+  }
+  if (shared) names_.Add(node, hash);
+  *out = node;
+  return kJsonOk;
+}
+
+JsonResult CParser::ParseNumber(JsonNode** out) {
+  const char16_t* start = p_;
+  const char16_t* q = p_;
+  if (*q == u'-') ++q;
+  if (q == end_) return kJsonSyntax;
+  if (*q == u'0') {
+    ++q;
+  } else if (IsDigit(*q)) {
+    while (q < end_ && IsDigit(*q)) ++q;
+  } else {
+    return kJsonSyntax;
+  }
+  if (q < end_ && *q == u'.') {
+    ++q;
+    if (q == end_ || !IsDigit(*q)) return kJsonSyntax;
+    while (q < end_ && IsDigit(*q)) ++q;
+  }
+  if (q < end_ && (*q == u'e' || *q == u'E')) {
+    ++q;
+    if (q < end_ && (*q == u'+' || *q == u'-')) ++q;
+    if (q == end_ || !IsDigit(*q)) return kJsonSyntax;
+    while (q < end_ && IsDigit(*q)) ++q;
+  }
+  size_t length = static_cast<size_t>(q - start);
+  JsonResult r = NewScalar(JsonKind::Number, length, out);
+  if (JsonFailed(r)) return r;
+  memcpy(JsonText(*out), start, length * 2);
+  p_ = q;
+  return kJsonOk;
+}
+
+JsonResult CParser::ParseLiteral(JsonNode** out) {
+  static const char16_t kTrue[] = u"true";
+  static const char16_t kFalse[] = u"false";
+  static const char16_t kNull[] = u"null";
+  const char16_t* word;
+  JsonKind kind;
+  switch (*p_) {
+    case u't': word = kTrue; kind = JsonKind::True; break;
+    case u'f': word = kFalse; kind = JsonKind::False; break;
+    case u'n': word = kNull; kind = JsonKind::Null; break;
+    default: return kJsonSyntax;
+  }
+  for (; *word; ++word, ++p_) {
+    if (p_ == end_ || *p_ != *word) return kJsonSyntax;
+  }
+  *out = JsonLiteral(kind);
+  return kJsonOk;
+}
+
+JsonResult CParser::CheckDuplicates(const JsonNode* const* entries, size_t members) {
+  if (members < 2) return kJsonOk;
+  auto same = [](const JsonNode* a, const JsonNode* b) {
+    return a == b || JsonTextEquals(a, JsonText(b), b->length);
+  };
+  if (members <= 8) {
+    for (size_t i = 0; i < members; ++i) {
+      for (size_t j = i + 1; j < members; ++j) {
+        if (same(entries[2 * i], entries[2 * j])) return kJsonDuplicate;
+      }
+    }
+    return kJsonOk;
+  }
+  // Large objects: sort the names and compare neighbours.
+  scratch_.Truncate(0);
+  for (size_t i = 0; i < members; ++i) {
+    JsonResult r = scratch_.Push(entries[2 * i]);
+    if (JsonFailed(r)) return r;
+  }
+  const JsonNode** names = scratch_.Data();
+  std::sort(names, names + members, [](const JsonNode* a, const JsonNode* b) {
+    if (a->length != b->length) return a->length < b->length;
+    return memcmp(JsonText(a), JsonText(b), a->length * 2) < 0;
+  });
+  for (size_t i = 1; i < members; ++i) {
+    if (same(names[i - 1], names[i])) return kJsonDuplicate;
+  }
+  return kJsonOk;
+}
+
+JsonResult CParser::FinishContainer(JsonNode** out) {
+  Frame frame = frames_.Pop();
+  size_t entries = values_.Count() - frame.start;
+  JsonNode** first = values_.Data() + frame.start;
+  size_t count = frame.kind == JsonKind::Object ? entries / 2 : entries;
+  if (count > UINT32_MAX) return kJsonOverflow;
+  JsonResult r;
+  if (frame.kind == JsonKind::Object) {
+    r = CheckDuplicates(first, count);
+    if (JsonFailed(r)) return r;
+  }
+  // The container and its items share one block.
+  size_t itemBytes = entries ? sizeof(JsonItems) + entries * sizeof(JsonNode*) : 0;
+  uint32_t offset;
+  auto* c = static_cast<JsonContainer*>(
+      chunks_.Allocate(sizeof(JsonContainer) + itemBytes, &offset, entries ? 2 : 1));
+  if (!c) return kJsonOutOfMemory;
+  c->refs.store(1, std::memory_order_relaxed);
+  c->kind = frame.kind;
+  c->flags = kNodeInChunk;
+  c->spare = 0;
+  c->length = static_cast<uint32_t>(count);
+  c->chunkOffset = offset;
+  c->parent = nullptr;
+  c->items = nullptr;
+  if (entries) {
+    auto* items = reinterpret_cast<JsonItems*>(c + 1);
+    memset(items, 0, sizeof(JsonItems));
+    items->capacity = static_cast<uint32_t>(count);
+    items->flags = kNodeInChunk;
+    items->chunkOffset = offset + static_cast<uint32_t>(sizeof(JsonContainer));
+    memcpy(items + 1, first, entries * sizeof(JsonNode*));
+    c->items = items;
+    for (size_t i = 0; i < entries; ++i) {
+      if (JsonIsContainer(first[i])) JsonAsContainer(first[i])->parent = c;
+    }
+  }
+  values_.Truncate(frame.start);
+  *out = c;
+  return kJsonOk;
+}
+
+}  // namespace
+
+JsonResult JsonParse(const char16_t* text, size_t length, JsonNode** root) {
+  if (!root) return kJsonInvalidArg;
+  *root = nullptr;
+  if (!text && length) return kJsonInvalidArg;
+  CParser parser(text ? text : u"", length);
+  return parser.Run(root);
+}
+
+}  // namespace dovrix

@@ -1,0 +1,23 @@
+#pragma once
+// Strict JSON text (RFC 8259) in UTF-16 to a document.
+//
+// - Any value may stand at the top level; only white space (space, tab, CR, LF) may follow it.
+// - Refused: trailing commas, comments, single quotes, leading zeros, NaN and Infinity, a '+'
+//   sign, unescaped control characters (below U+0020) in strings, unknown escapes, truncated
+//   text, nesting deeper than kJsonMaxDepth (kJsonTooDeep). Syntax errors give kJsonSyntax.
+// - Every \uXXXX escape gives that UTF-16 code unit, so an escaped surrogate pair is the pair.
+//   Lone surrogates, escaped or not, are kept as they are: the text is UTF-16 and the document
+//   holds it unchanged (the writer escapes them so that they survive a round trip through UTF-8).
+// - Two members of one object with the same name make the text fail with kJsonDuplicate: the
+//   document could not keep both, and silently dropping one would lose data.
+// - Numbers keep their text exactly.
+#include <cstddef>
+
+#include "JsonNode.h"
+
+namespace dovrix {
+
+// root receives the document with one reference for the caller; null on failure.
+JsonResult JsonParse(const char16_t* text, size_t length, JsonNode** root);
+
+}  // namespace dovrix
