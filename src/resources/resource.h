@@ -1,0 +1,48 @@
+// Numeric IDs of VantraStudio's resources, menu commands and control IDs.
+// Included by VantraStudio.rc as well as by C++ code, so it holds #define lines only.
+#ifndef VANTRASTUDIO_RESOURCE_H
+#define VANTRASTUDIO_RESOURCE_H
+
+// Icons
+#define IDI_VANTRASTUDIO         101  // application icon, the frame window class's icon
+#define IDI_PROJECT              103  // project root item of the file tree
+#define IDI_PROJECT_SELECTED     104  // project root item while selected
+#define IDI_FILE                 105  // file item of the file tree
+#define IDI_TAB_CLOSE            106  // tab strip's close button
+#define IDI_TAB_LIST             107  // tab strip's list button
+
+// Menus, accelerators, dialogs and bitmaps
+#define IDR_MAINMENU             102  // menu bar: "&File", "&Project", "&View"
+#define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
+#define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
+#define IDD_NEWPROJECT           110  // "Create New Project"
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5
+
+// Commands
+#define IDM_EXIT                 40001
+#define IDM_NEW_PROJECT          40003
+#define IDM_ADD_FILE             40004
+#define IDM_OPEN_PROJECT         40005
+#define IDM_CLOSE_PROJECT        40006
+#define IDM_REMOVE_FILE          40007
+#define IDM_SET_DEFAULT          40008
+#define IDM_SAVE_FILE            40009
+#define IDM_NEW_FILE             40010
+#define IDM_RUN_PARAMETERS       40011
+#define IDM_START_WITHOUT_DEBUGGING 40012
+#define IDM_COMPILE              40013
+#define IDM_FIND_DEFINITION      40014  // added to the editor's context menu at run time
+#define IDM_OPTIONS              40015
+
+// Child windows of the main frame
+#define IDC_STATUSBAR            1001
+#define IDC_FILETREE             1002
+
+// Dialog 110 "Create New Project"
+#define IDC_TARGET_CONSOLE       1003  // "vrx"
+#define IDC_TARGET_WINDOWED      1004  // "wvrx"
+#define IDC_TARGET_WEB           1005  // "web"
+#define IDC_PROJECT_PATH         1006
+#define IDC_BROWSE               1007
+
+#endif

@@ -1,0 +1,112 @@
+// Menus 102 and 109 as USER32 loads them: popup names, item IDs, captions and separators.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "resource.h"
+
+namespace {
+
+struct ExpectedItem {
+  UINT id;              // 0 for a separator
+  const wchar_t* text;  // null for a separator
+};
+
+struct ExpectedPopup {
+  const wchar_t* caption;
+  std::vector<ExpectedItem> items;
+};
+
+const ExpectedItem kSeparator = {0, nullptr};
+
+struct MenuItem {
+  UINT type = 0;
+  UINT state = 0;
+  UINT id = 0;
+  HMENU submenu = nullptr;
+  std::wstring text;
+};
+
+MenuItem ReadItem(HMENU menu, int position) {
+  wchar_t text[128] = {};
+  MENUITEMINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+  info.dwTypeData = text;
+  info.cch = ARRAYSIZE(text);
+  EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &info)) << "position " << position;
+  MenuItem item;
+  item.type = info.fType;
+  item.state = info.fState;
+  item.id = info.wID;
+  item.submenu = info.hSubMenu;
+  item.text = text;
+  return item;
+}
+
+void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
+  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+  ASSERT_NE(menu, nullptr) << "menu " << menuId << ", error " << GetLastError();
+  ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(expected.size())) << "menu " << menuId;
+  for (size_t p = 0; p < expected.size(); ++p) {
+    SCOPED_TRACE(testing::Message() << "menu " << menuId << ", popup " << p);
+    const MenuItem popup = ReadItem(menu, static_cast<int>(p));
+    EXPECT_EQ(popup.text, expected[p].caption);
+    ASSERT_NE(popup.submenu, nullptr);
+    const std::vector<ExpectedItem>& items = expected[p].items;
+    ASSERT_EQ(GetMenuItemCount(popup.submenu), static_cast<int>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "item " << i);
+      const MenuItem item = ReadItem(popup.submenu, static_cast<int>(i));
+      EXPECT_EQ(item.submenu, nullptr);
+      if (items[i].text == nullptr) {
+        EXPECT_TRUE(item.type & MFT_SEPARATOR);
+        continue;
+      }
+      EXPECT_FALSE(item.type & MFT_SEPARATOR);
+      EXPECT_EQ(item.id, items[i].id);
+      EXPECT_EQ(item.text, items[i].text);
+      // Enabling and checking is left to the command-status walker, so every item starts plain.
+      EXPECT_EQ(item.state & (MFS_GRAYED | MFS_DISABLED | MFS_CHECKED), 0u);
+    }
+  }
+  DestroyMenu(menu);
+}
+
+TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
+  ExpectMenu(IDR_MAINMENU,
+             {{L"&File",
+               {{40003, L"&New Project..."},
+                {40005, L"&Open Project..."},
+                {40006, L"&Close Project"},
+                kSeparator,
+                {40009, L"&Save File\tCtrl+S"},
+                kSeparator,
+                {40001, L"E&xit"}}},
+              {L"&Project",
+               {{40011, L"Edit Run &Parameters..."},
+                kSeparator,
+                {40012, L"&Start Without Debugging\tCtrl+F5"},
+                {40013, L"&Compile..."},
+                kSeparator,
+                {40004, L"&Add File..."},
+                {40010, L"&New File..."}}},
+              {L"&View", {{40015, L"&Options"}}}});
+}
+
+TEST(MenuTest, ContextMenuHasRemoveAndSetDefault) {
+  ExpectMenu(IDR_CONTEXTMENU,
+             {{L"&Context", {{40007, L"&Remove"}, kSeparator, {40008, L"Set &Default"}}}});
+}
+
+TEST(MenuTest, MenuIdsThatAreNotMenusFailToLoad) {
+  // Guards the test above against a loader that would hand back any menu for any ID.
+  SetLastError(0);
+  EXPECT_EQ(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NEWPROJECT)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+}  // namespace

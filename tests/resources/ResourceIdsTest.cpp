@@ -1,0 +1,20 @@
+// The readable names of resource.h against the numbers the program's resources and commands use.
+// The resources are also checked by number, so a wrong name fails here at compile time.
+#include "resource.h"
+
+static_assert(IDI_VANTRASTUDIO == 101 && IDR_MAINMENU == 102 && IDI_PROJECT == 103 &&
+              IDI_PROJECT_SELECTED == 104 && IDI_FILE == 105 && IDI_TAB_CLOSE == 106 &&
+              IDI_TAB_LIST == 107 && IDB_SPLITTER == 108 && IDR_CONTEXTMENU == 109 &&
+              IDD_NEWPROJECT == 110 && IDR_ACCELERATORS == 112,
+              "resource IDs");
+static_assert(IDM_EXIT == 40001 && IDM_NEW_PROJECT == 40003 && IDM_ADD_FILE == 40004 &&
+              IDM_OPEN_PROJECT == 40005 && IDM_CLOSE_PROJECT == 40006 &&
+              IDM_REMOVE_FILE == 40007 && IDM_SET_DEFAULT == 40008 && IDM_SAVE_FILE == 40009 &&
+              IDM_NEW_FILE == 40010 && IDM_RUN_PARAMETERS == 40011 &&
+              IDM_START_WITHOUT_DEBUGGING == 40012 && IDM_COMPILE == 40013 &&
+              IDM_FIND_DEFINITION == 40014 && IDM_OPTIONS == 40015,
+              "command IDs");
+static_assert(IDC_STATUSBAR == 1001 && IDC_FILETREE == 1002 && IDC_TARGET_CONSOLE == 1003 &&
+              IDC_TARGET_WINDOWED == 1004 && IDC_TARGET_WEB == 1005 && IDC_PROJECT_PATH == 1006 &&
+              IDC_BROWSE == 1007,
+              "control IDs");
