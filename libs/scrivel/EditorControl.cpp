@@ -1,0 +1,373 @@
+#include "EditorControl.h"
+
+#include <new>
+
+#include "core/CharClass.h"
+#include "core/TextSearch.h"
+
+namespace {
+
+// The editor's child-window ID, which its notifications carry as idFrom.
+const UINT_PTR kEditorId = 100;
+
+int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
+
+}  // namespace
+
+HRESULT CEditorControl::Register(HINSTANCE instance) {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = StartWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+  windowClass.lpszClassName = SCRIVEL_CLASS_NAME;
+  if (!RegisterClassExW(&windowClass)) {
+    DWORD error = GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : HRESULT_FROM_WIN32(ERROR_INTERNAL_ERROR);
+  }
+  return S_OK;
+}
+
+void CEditorControl::Unregister(HINSTANCE instance) { UnregisterClassW(SCRIVEL_CLASS_NAME, instance); }
+
+HRESULT CEditorControl::Create(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark,
+                               bool systemColours, IEditorControl** editor) {
+  if (!editor) return E_POINTER;
+  *editor = nullptr;
+  if (!parent || !rect || tabWidth < 1 || tabWidth > 16) return E_INVALIDARG;
+  CEditorControl* control = new (std::nothrow) CEditorControl();
+  if (!control) return E_OUTOFMEMORY;
+  control->instance = instance;
+  control->tabWidth = tabWidth;
+  control->dark = dark;
+  control->systemColours = systemColours;
+  HRESULT hr = CEditorDocument::Create(nullptr, 0, &control->document);
+  if (SUCCEEDED(hr)) {
+    control->document->SetWatcher(control);
+    control->UpdatePalette();
+    HWND created = CreateWindowExW(0, SCRIVEL_CLASS_NAME, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL,
+                                   rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, parent,
+                                   reinterpret_cast<HMENU>(kEditorId), instance, control);
+    if (!created) {
+      DWORD error = GetLastError();
+      hr = error ? HRESULT_FROM_WIN32(error) : E_ABORT;
+    }
+  }
+  if (FAILED(hr)) {
+    control->Release();
+    return hr;
+  }
+  *editor = control;
+  return S_OK;
+}
+
+CEditorControl::~CEditorControl() {
+  ReleaseBackBuffer();
+  free(scratchText);
+  free(scratchColours);
+  free(scratchAdvances);
+  if (ownsFont && font) DeleteObject(font);
+  if (document) {
+    document->SetWatcher(nullptr);
+    document->Release();
+  }
+}
+
+LRESULT CALLBACK CEditorControl::StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_NCCREATE) return DefWindowProcW(window, message, wParam, lParam);
+  CEditorControl* control = static_cast<CEditorControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+  if (!control) return FALSE;
+  // The window's own reference, given back at WM_NCDESTROY.
+  control->AddRef();
+  control->window = window;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
+  return WindowProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CEditorControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CEditorControl* control = reinterpret_cast<CEditorControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  LRESULT result = 0;
+  BOOL handled = control ? control->OnMessage(message, wParam, lParam, &result) : FALSE;
+  if (message == WM_NCDESTROY && control) {
+    control->window = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    control->OnFinalDestroy();
+    control->Release();
+  }
+  return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CEditorControl::OnFinalDestroy() {
+  ReleaseBackBuffer();
+  dragging = false;
+}
+
+STDMETHODIMP CEditorControl::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEditorControl)) {
+    *object = static_cast<IEditorControl*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CEditorControl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+
+STDMETHODIMP_(ULONG) CEditorControl::Release() {
+  LONG remaining = InterlockedDecrement(&references);
+  if (remaining == 0) delete this;
+  return static_cast<ULONG>(remaining);
+}
+
+STDMETHODIMP_(IEditorDocument*) CEditorControl::GetDocument() { return document; }
+
+STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
+  CEditorDocument* ours = CEditorDocument::FromInterface(newDocument);
+  if (!ours) return E_INVALIDARG;
+  ours->AddRef();
+  document->SetWatcher(nullptr);
+  document->Release();
+  document = ours;
+  document->SetWatcher(this);
+  anchor = caret = 0;
+  desiredColumn = -1;
+  firstLine = 0;
+  xOffset = 0;
+  scrollColumns = 0;
+  widthCacheLine = -1;
+  notifiedCaret = -1;
+  textChanged = changePending = false;
+  dragging = false;
+  UpdateScrollBars();
+  EndCommand(false);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::SetText(const wchar_t* text, INT64 length) {
+  if (length < 0) return E_INVALIDARG;
+  if (!text && length > 0) return E_POINTER;
+  CEditorDocument* created = nullptr;
+  HRESULT hr = CEditorDocument::Create(text, length, &created);
+  if (FAILED(hr)) return hr;
+  hr = SetDocument(created);
+  created->Release();
+  return hr;
+}
+
+STDMETHODIMP CEditorControl::SaveViewState(void* block) {
+  if (!block) return E_POINTER;
+  EDITOR_VIEW_STATE state = {};
+  state.firstLine = firstLine;
+  state.horizontalOffset = xOffset;
+  state.anchor = anchor;
+  state.caret = caret;
+  state.desiredColumn = static_cast<INT32>(Clamp(desiredColumn, -1, INT32_MAX));
+  memcpy(block, &state, sizeof(state));
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::RestoreViewState(const void* block) {
+  if (!block) return E_POINTER;
+  EDITOR_VIEW_STATE state;
+  memcpy(&state, block, sizeof(state));
+  // The block may come from an older text: every value is brought back into range.
+  const CTextStorage& text = Text();
+  int64_t length = text.Length();
+  anchor = AdjustToCharacter(text, Clamp(state.anchor, 0, length), false);
+  caret = AdjustToCharacter(text, Clamp(state.caret, 0, length), false);
+  desiredColumn = state.desiredColumn < 0 ? -1 : state.desiredColumn;
+  document->History().BreakCoalescing();
+  ScrollTo(state.firstLine, state.horizontalOffset < 0 ? 0 : state.horizontalOffset);
+  EndCommand(false);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::ClearModified() {
+  document->MarkSaved();
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::Enable(bool enable) {
+  if (!window) return E_HANDLE;
+  if (!enable) {
+    if (GetCapture() == window) ReleaseCapture();
+    dragging = false;
+  }
+  EnableWindow(window, enable ? TRUE : FALSE);
+  InvalidateRect(window, nullptr, FALSE);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::Focus() {
+  if (!window) return E_HANDLE;
+  SetFocus(window);
+  return S_OK;
+}
+
+STDMETHODIMP_(bool) CEditorControl::OnCommand(UINT, WPARAM wParam, LPARAM lParam) {
+  if (!window || reinterpret_cast<HWND>(lParam) != window || HIWORD(wParam) != EDITOR_COMMAND_CHANGED) return false;
+  bool changed = textChanged;
+  textChanged = false;
+  return changed;
+}
+
+STDMETHODIMP CEditorControl::Undo() {
+  int64_t position = caret;
+  HRESULT hr = document->UndoStep(&position);
+  if (hr == S_OK) SelectRange(position, position);
+  EndCommand(true);
+  return hr;
+}
+
+STDMETHODIMP CEditorControl::Redo() {
+  int64_t position = caret;
+  HRESULT hr = document->RedoStep(&position);
+  if (hr == S_OK) SelectRange(position, position);
+  EndCommand(true);
+  return hr;
+}
+
+STDMETHODIMP CEditorControl::Cut() {
+  if (!HasSelection()) return S_FALSE;
+  HRESULT hr = CopySelection();
+  if (SUCCEEDED(hr)) hr = DeleteSelection();
+  EndCommand(true);
+  return hr;
+}
+
+STDMETHODIMP CEditorControl::Copy() { return HasSelection() ? CopySelection() : S_FALSE; }
+
+STDMETHODIMP CEditorControl::SelectAll() {
+  SelectRange(0, Text().Length());
+  EndCommand(false);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::GoToLine(UINT flags, INT64 line) {
+  if (line < 0) return E_INVALIDARG;
+  const CTextStorage& text = Text();
+  line = Clamp(line, 0, text.Lines() - 1);
+  int64_t start = text.LineStart(line);
+  if (flags & EDITOR_GOTO_SELECT_LINE)
+    SelectRange(start, line + 1 < text.Lines() ? text.LineStart(line + 1) : text.Length());
+  else
+    SelectRange(start, start);
+  document->History().BreakCoalescing();
+  ScrollCaretIntoView(true);
+  EndCommand(false);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::SetTheme(bool newDark, bool newSystemColours) {
+  dark = newDark;
+  systemColours = newSystemColours;
+  UpdatePalette();
+  if (window) InvalidateRect(window, nullptr, FALSE);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::GetSelection(INT64* selectionAnchor, INT64* selectionCaret) {
+  if (!selectionAnchor || !selectionCaret) return E_POINTER;
+  *selectionAnchor = anchor;
+  *selectionCaret = caret;
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::SetSelection(INT64 newAnchor, INT64 newCaret) {
+  const CTextStorage& text = Text();
+  if (newAnchor < 0 || newCaret < 0 || newAnchor > text.Length() || newCaret > text.Length()) return E_INVALIDARG;
+  SelectRange(AdjustToCharacter(text, newAnchor, false), AdjustToCharacter(text, newCaret, false));
+  document->History().BreakCoalescing();
+  EndCommand(true);
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::SetOption(UINT option, UINT_PTR value) {
+  switch (option) {
+    case EDITOR_OPTION_OWNER_COLOURING:
+      ownerColouring = value != 0;
+      if (window) InvalidateRect(window, nullptr, FALSE);
+      return S_OK;
+    case EDITOR_OPTION_KEEP_INDENT:
+      keepIndent = value != 0;
+      return S_OK;
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
+  if (!newFont || GetObjectType(newFont) != OBJ_FONT) return E_INVALIDARG;
+  if (ownsFont && font && font != newFont) DeleteObject(font);
+  font = newFont;
+  ownsFont = takeOwnership != FALSE;
+  ReleaseBackBuffer();
+  MeasureFont();
+  UpdateScrollBars();
+  if (window) {
+    if (hasFocus) {
+      DestroyCaret();
+      hasFocus = false;
+      SendMessageW(window, WM_SETFOCUS, 0, 0);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CEditorControl::SetLineIndent(INT64 line, int level) {
+  const CTextStorage& text = Text();
+  if (line < 0 || line >= text.Lines() || level < 0 || level > 4096) return E_INVALIDARG;
+  int64_t start = text.LineStart(line);
+  int64_t end = text.LineEnd(line);
+  int64_t indentEnd = LineIndentEnd(line);
+  int64_t oldLength = indentEnd - start;
+  bool same = oldLength == level;
+  for (int64_t p = start; same && p < indentEnd; ++p) same = text.CharAt(p) == u'\t';
+  if (same) return S_FALSE;
+  // Where caret and anchor belong afterwards: past the new indentation when they were inside
+  // the old one, else at the same place in the line's text.
+  int64_t delta = level - oldLength;
+  auto place = [&](int64_t position) {
+    if (position < start || position > end) return position > end ? position + delta : position;
+    return position <= indentEnd ? start + level : position + delta;
+  };
+  int64_t newAnchor = place(anchor);
+  int64_t newCaret = place(caret);
+  char16_t* tabs = static_cast<char16_t*>(malloc(static_cast<size_t>(level > 0 ? level : 1) * sizeof(char16_t)));
+  if (!tabs) return E_OUTOFMEMORY;
+  for (int i = 0; i < level; ++i) tabs[i] = u'\t';
+  CUndoHistory& history = document->History();
+  // Indentation set in answer to a typed character undoes together with that character.
+  if (inCharNotification) history.JoinNext();
+  history.BeginGroup();
+  HRESULT hr = document->Delete(start, oldLength, ECoalesce::None);
+  if (SUCCEEDED(hr)) hr = document->Insert(start, tabs, level, ECoalesce::None);
+  history.EndGroup();
+  free(tabs);
+  if (FAILED(hr)) return hr;
+  SelectRange(newAnchor, newCaret);
+  EndCommand(true);
+  return S_OK;
+}
+
+void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) {
+  auto adjust = [&](int64_t& value) {
+    if (deleted > 0) {
+      if (value >= position + deleted)
+        value -= deleted;
+      else if (value > position)
+        value = position;
+    }
+    if (inserted > 0 && value > position) value += inserted;
+  };
+  adjust(anchor);
+  adjust(caret);
+  textChanged = true;
+  changePending = true;
+  if (window) InvalidateRect(window, nullptr, FALSE);
+}

@@ -1,0 +1,196 @@
+#pragma once
+#include "EditorDocument.h"
+#include "Scrivel.h"
+
+// The colours the editor paints with when its owner does not colour a character.
+struct EDITOR_PALETTE {
+  COLORREF paper;
+  COLORREF text;
+  COLORREF gutterPaper;
+  COLORREF gutterText;
+  COLORREF currentLine;
+  COLORREF selection;
+  COLORREF disabledPaper;
+  COLORREF disabledText;
+};
+
+// The editor window and its IEditorControl. The window holds one reference on the object from
+// WM_NCCREATE to WM_NCDESTROY, so the object outlives any message it is handling.
+class CEditorControl final : public IEditorControl, private IDocumentWatcher {
+ public:
+  static HRESULT Register(HINSTANCE instance);
+  static void Unregister(HINSTANCE instance);
+  static HRESULT Create(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark, bool systemColours,
+                        IEditorControl** editor);
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+
+  // IEditorControl
+  STDMETHODIMP_(IEditorDocument*) GetDocument() override;
+  STDMETHODIMP SetDocument(IEditorDocument* document) override;
+  STDMETHODIMP SaveViewState(void* block) override;
+  STDMETHODIMP RestoreViewState(const void* block) override;
+  STDMETHODIMP ClearModified() override;
+  STDMETHODIMP SetText(const wchar_t* text, INT64 length) override;
+  STDMETHODIMP Enable(bool enable) override;
+  STDMETHODIMP Focus() override;
+  STDMETHODIMP_(bool) OnCommand(UINT reserved, WPARAM wParam, LPARAM lParam) override;
+  STDMETHODIMP Undo() override;
+  STDMETHODIMP Redo() override;
+  STDMETHODIMP Cut() override;
+  STDMETHODIMP Copy() override;
+  STDMETHODIMP Paste() override;
+  STDMETHODIMP SelectAll() override;
+  STDMETHODIMP GoToLine(UINT flags, INT64 line) override;
+  STDMETHODIMP SetTheme(bool dark, bool systemColours) override;
+  STDMETHODIMP ChooseFontAndColours(COLORREF* customColours, int found, bool* coloursChanged, int* pointSize) override;
+  STDMETHODIMP GetSelection(INT64* anchor, INT64* caret) override;
+  STDMETHODIMP SetOption(UINT option, UINT_PTR value) override;
+  STDMETHODIMP SetLineIndent(INT64 line, int level) override;
+  STDMETHODIMP SetFont(HFONT font, BOOL takeOwnership) override;
+  STDMETHODIMP SetSelection(INT64 anchor, INT64 caret) override;
+  STDMETHODIMP ShowFind(bool replace) override;
+
+ private:
+  CEditorControl() = default;
+  ~CEditorControl();
+  CEditorControl(const CEditorControl&) = delete;
+  CEditorControl& operator=(const CEditorControl&) = delete;
+
+  static LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's own message handling; FALSE leaves the message to DefWindowProcW.
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void OnFinalDestroy();
+
+  // IDocumentWatcher
+  void OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) override;
+
+  // Editing (EditorEditing.cpp).
+  const CTextStorage& Text() const { return document->Text(); }
+  bool HasSelection() const { return anchor != caret; }
+  int64_t SelectionStart() const { return anchor < caret ? anchor : caret; }
+  int64_t SelectionEnd() const { return anchor < caret ? caret : anchor; }
+  int64_t CaretLine() const { return Text().LineFromPosition(caret); }
+  HRESULT ReplaceSelection(const char16_t* text, int64_t length, ECoalesce coalesce);
+  HRESULT TypeCharacters(const char16_t* text, int64_t length);
+  HRESULT InsertLineBreak();
+  HRESULT Backspace(bool wholeWord);
+  HRESULT DeleteForward(bool wholeWord);
+  HRESULT IndentLines(bool outdent);
+  HRESULT DeleteSelection();
+  HRESULT CopySelection();
+  HRESULT PasteText(const wchar_t* text, int64_t length);
+  HRESULT ReplaceAll(const wchar_t* find, const wchar_t* replacement, bool matchCase, int* replaced);
+  bool FindNext(bool forward);
+  void MoveCaret(int64_t position, bool extend, bool keepDesiredColumn = false);
+  void SelectRange(int64_t newAnchor, int64_t newCaret);
+  int64_t LineIndentEnd(int64_t line) const;
+  // After each command: caret notification, change notification, scrolling, repaint.
+  void EndCommand(bool scrollToCaret);
+  void NotifyCaret();
+  void NotifyChanged();
+  void NotifyCharacter(wchar_t character);
+  LRESULT Notify(NMHDR* header);
+
+  // Input (EditorInput.cpp).
+  bool OnKeyDown(WPARAM key);
+  void OnChar(wchar_t character);
+  void OnImeComposition(LPARAM flags);
+  void OnMouseDown(int x, int y, bool doubleClick);
+  void OnMouseMove(int x, int y);
+  void OnContextMenu(int x, int y);
+  void OnScroll(int bar, int code);
+  void OnWheel(int delta, bool horizontal);
+  bool AcceptsInput() const;
+
+  // Layout and painting (EditorPaint.cpp).
+  void MeasureFont();
+  void UpdatePalette();
+  void UpdateScrollBars();
+  void ScrollTo(int64_t line, int64_t xOffset);
+  void ScrollCaretIntoView(bool centre);
+  void UpdateCaret();
+  int VisibleLines() const;
+  int TextLeft() const { return gutterWidth; }
+  int64_t PositionFromPoint(int x, int y, bool round) const;
+  void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
+  void Paint(HDC target, const RECT& area);
+  void PaintLine(HDC dc, int64_t line, int y);
+  bool EnsureBackBuffer(HDC reference);
+  void ReleaseBackBuffer();
+  bool EnsureScratch(int64_t count);
+  int64_t LineColumns(int64_t line);
+
+  // Dialogs (EditorDialogs.cpp).
+  HRESULT ShowGoToLine();
+
+  volatile LONG references = 1;
+  HWND window = nullptr;
+  HINSTANCE instance = nullptr;
+  CEditorDocument* document = nullptr;
+
+  int64_t anchor = 0;
+  int64_t caret = 0;
+  int64_t desiredColumn = -1;
+  int64_t firstLine = 0;
+  int64_t xOffset = 0;
+  int64_t scrollColumns = 0;
+  int tabWidth = 4;
+
+  bool dark = false;
+  bool systemColours = false;
+  bool overwrite = false;
+  bool ownerColouring = true;
+  bool keepIndent = true;
+  // Set by every change: textChanged until OnCommand reads it, changePending until the
+  // change notification goes out at the end of the command.
+  bool textChanged = false;
+  bool changePending = false;
+  bool dragging = false;
+  bool dragByWord = false;
+  bool hasFocus = false;
+  bool inCharNotification = false;
+  wchar_t pendingHighSurrogate = 0;
+  int wheelRemainder = 0;
+  int64_t wordAnchorStart = 0;
+  int64_t wordAnchorEnd = 0;
+  int64_t notifiedCaret = -1;
+
+  HFONT font = nullptr;
+  bool ownsFont = false;
+  int charWidth = 8;
+  int lineHeight = 16;
+  int gutterWidth = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  EDITOR_PALETTE palette = {};
+  // The paper colour chosen in the colour dialog, per theme (light, dark); CLR_INVALID for none.
+  COLORREF chosenPaper[2] = {CLR_INVALID, CLR_INVALID};
+
+  HDC backDc = nullptr;
+  HBITMAP backBitmap = nullptr;
+  HGDIOBJ backOldBitmap = nullptr;
+  int backWidth = 0;
+  int backHeight = 0;
+
+  // Per-line scratch for painting: the characters, their colours and their advances.
+  wchar_t* scratchText = nullptr;
+  EDITOR_CHAR_COLOUR* scratchColours = nullptr;
+  INT* scratchAdvances = nullptr;
+  int64_t scratchCapacity = 0;
+
+  // The column count of the last long line measured, until the text changes.
+  int64_t widthCacheLine = -1;
+  uint64_t widthCacheVersion = 0;
+  int64_t widthCacheColumns = 0;
+
+  wchar_t findText[256] = {};
+  wchar_t replaceText[256] = {};
+  bool findMatchCase = false;
+
+  friend struct CFindDialog;
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include "TextStorage.h"
+
+// Column arithmetic, word boundaries and search over a CTextStorage. Columns count one per
+// character, tabs advance to the next tab stop, and the low half of a surrogate pair takes no
+// column of its own, so that with a fixed-pitch font a column is a fixed width.
+
+int64_t ColumnOfPosition(const CTextStorage& text, int64_t lineStart, int64_t position, int tabWidth);
+
+// The position on [lineStart, lineEnd] whose column is nearest to `column` (left of it when
+// the column falls inside a tab or past half a character when `round` is set).
+int64_t PositionOfColumn(const CTextStorage& text, int64_t lineStart, int64_t lineEnd, int64_t column, int tabWidth,
+                         bool round);
+
+// Ctrl+Right: past the rest of the current word class and any blanks after it; stops at a line end.
+int64_t NextWordStart(const CTextStorage& text, int64_t position);
+// Ctrl+Left: back over blanks, then to the start of the word class before them.
+int64_t PreviousWordStart(const CTextStorage& text, int64_t position);
+// The word (or run of other non-blank characters, or blanks) around the position.
+void WordAround(const CTextStorage& text, int64_t position, int64_t* start, int64_t* end);
+
+// Moves off the low half of a surrogate pair or the LF of a CR LF in the given direction.
+int64_t AdjustToCharacter(const CTextStorage& text, int64_t position, bool forward);
+
+// Finds `needle` starting at `from` (forward) or ending at or before `from` (backward); wraps
+// around once. Returns the match position or -1.
+int64_t FindText(const CTextStorage& text, int64_t from, const char16_t* needle, int64_t needleLength,
+                 bool matchCase, bool forward);

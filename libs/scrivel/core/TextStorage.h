@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include "GapBuffer.h"
+#include "LinePartition.h"
+
+// UTF-16 text in a gap buffer together with the start of every line. A line ends after each
+// line feed; a carriage return just before it belongs to the line end, so both LF and CR LF
+// files keep their bytes exactly while lines are found the same way. Every operation either
+// completes or, out of memory, changes nothing and returns false.
+class CTextStorage {
+ public:
+  int64_t Length() const { return text.Length(); }
+  int64_t Lines() const { return lines.Lines(); }
+  int64_t AllocatedBytes() const { return text.AllocatedBytes() + lines.AllocatedBytes(); }
+
+  // Lines below 0 start at 0; lines past the last start at the end of the text.
+  int64_t LineStart(int64_t line) const;
+  // The position of the line's end, before its CR LF or LF.
+  int64_t LineEnd(int64_t line) const;
+  int64_t LineFromPosition(int64_t position) const;
+
+  char16_t CharAt(int64_t position) const {
+    return position >= 0 && position < text.Length() ? text.ValueAt(position) : 0;
+  }
+  // The range must lie within the text.
+  void GetRange(int64_t position, char16_t* out, int64_t count) const { text.GetRange(position, out, count); }
+  void Segments(int64_t position, int64_t count, const char16_t** first, int64_t* firstCount,
+                const char16_t** second, int64_t* secondCount) const {
+    text.Segments(position, count, first, firstCount, second, secondCount);
+  }
+
+  bool Insert(int64_t position, const char16_t* characters, int64_t count);
+  bool Delete(int64_t position, int64_t count);
+
+  // Replaces everything, allocating close to the text's own size.
+  bool Load(const char16_t* characters, int64_t count);
+
+  // Whether the first line end is CR LF (or, without line ends, the default given).
+  bool UsesCrLf(bool defaultCrLf) const;
+
+ private:
+  TGapBuffer<char16_t> text;
+  CLinePartition lines;
+};
