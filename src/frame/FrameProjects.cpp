@@ -1,0 +1,132 @@
+// The frame's project commands: New, Open and Close Project, and the caption.
+#include <cwchar>
+#include <new>
+#include "BaseDialog.h"
+#include "Dovrix.h"
+#include "MemoryStream.h"
+#include "NewProjectDlg.h"
+#include "Splitter.h"
+#include "TComPtr.h"
+#include "TextFile.h"
+#include "VantraProject.h"
+#include "VantraStudio.h"
+#include "resource.h"
+
+namespace {
+// The members of a new project file, in the order they are written.
+HRESULT BuildNewProject(const wchar_t* target, IJSONObject** document) {
+  TComPtr<IJSONObject> object;
+  HRESULT hr = DvxNewObject(&object);
+  struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } strings[] = {{L"target", target}, {L"args", L""}, {L"argsEmbedded", L""}, {L"startDir", L".\\"}};
+  for (const auto& member : strings) {
+    if (FAILED(hr)) break;
+    RStr name = 0;
+    hr = RStrCreate(static_cast<unsigned>(wcslen(member.name)), member.name, &name);
+    if (SUCCEEDED(hr)) hr = DvxAddStringMember(object, name, member.value, static_cast<UINT>(wcslen(member.value)));
+    RStrRelease(name);
+  }
+  TComPtr<IJSONArray> files;
+  TComPtr<IJSONValue> filesValue;
+  if (SUCCEEDED(hr)) hr = DvxNewArray(&files);
+  if (SUCCEEDED(hr)) hr = DvxValueOfArray(files, &filesValue);
+  if (SUCCEEDED(hr)) hr = object->SetMember(L"files", filesValue);
+  if (SUCCEEDED(hr)) *document = object.Detach();
+  return hr;
+}
+}  // namespace
+
+HRESULT CVantraStudio::NewProject() {
+  CDialogHost host(m_instance);
+  CNewProjectDlg dialog;
+  HRESULT hr = dialog.fileDialog.AllocateBuffers();
+  if (FAILED(hr)) return hr;
+  hr = host.DoModal(m_window, &dialog);
+  if (FAILED(hr)) return hr;
+  if (host.Result() != IDOK || dialog.fileDialog.results.count != 1) return E_ABORT;
+
+  hr = Exec(nullptr, IDM_CLOSE_PROJECT, 0, nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+
+  TComPtr<IJSONObject> document;
+  hr = BuildNewProject(dialog.target, &document);
+  if (FAILED(hr)) return hr;
+  CMemoryStream text;
+  hr = DvxSerialize(document, &text);
+  if (FAILED(hr)) return hr;
+  const wchar_t* path = dialog.fileDialog.results.data[0];
+  hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(text.Contents()),
+                     static_cast<int>(text.ContentLength() / sizeof(wchar_t)), path);
+  if (FAILED(hr)) return hr;
+  return LoadProject(path);
+}
+
+HRESULT CVantraStudio::OpenProject() {
+  HRESULT hr = Exec(nullptr, IDM_CLOSE_PROJECT, 0, nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  CFileDialog dialog;
+  hr = dialog.AllocateBuffers();
+  if (FAILED(hr)) return hr;
+  hr = dialog.Prompt(m_window, TRUE, L"Open Project File", kProjectFilter, 0x82004);
+  if (FAILED(hr) || dialog.results.count != 1) return E_ABORT;
+  return LoadProject(dialog.results.data[0]);
+}
+
+HRESULT CVantraStudio::LoadProject(const wchar_t* path) {
+  RECT rect, tree, status;
+  GetClientRect(m_window, &rect);
+  GetWindowRect(m_tree, &tree);
+  GetClientRect(m_statusBar, &status);
+  rect.left += (tree.right - tree.left) + (m_splitter ? m_splitter->Width() : 0);
+  rect.bottom -= status.bottom;
+
+  CVantraProject* project = new (std::nothrow) CVantraProject(m_instance, &m_theme, m_tree);
+  if (!project) return E_OUTOFMEMORY;
+  HRESULT hr = project->Open(m_window, &rect, path);
+  if (FAILED(hr)) {
+    project->EmptyFileTable();
+    SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    project->Destroy();
+    project->Release();
+    return hr;
+  }
+  SetProjectTitle(path);
+  m_project = project;
+  return hr;
+}
+
+HRESULT CVantraStudio::SetProjectTitle(const wchar_t* path) {
+  const wchar_t* slash = wcsrchr(path, L'\\');
+  const wchar_t* name = slash ? slash + 1 : path;
+  const wchar_t* dot = wcsrchr(name, L'.');
+  size_t length = dot ? static_cast<size_t>(dot - name) : wcslen(name);
+  RStr title = 0;
+  HRESULT hr = RStrCreate(static_cast<unsigned>(length), name, &title);
+  if (FAILED(hr)) return hr;
+  RStr caption = 0;
+  hr = RStrFormat(&caption, L"%r - %ls", title, kFrameTitle);
+  if (SUCCEEDED(hr)) SetWindowTextW(m_window, RStrChars(caption));
+  RStrRelease(caption);
+  RStrRelease(title);
+  return hr;
+}
+
+bool CVantraStudio::CloseProjectWindow() {
+  if (!m_project) return true;
+  m_project->EmptyFileTable();
+  m_project->Destroy();
+  CVantraProject* project = m_project;
+  m_project = nullptr;
+  project->Release();
+  return true;
+}
+
+HRESULT CVantraStudio::CloseProject() {
+  if (!m_project) return S_FALSE;
+  if (!CloseProjectWindow()) return E_ABORT;
+  SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  SetWindowTextW(m_window, kFrameTitle);
+  return S_OK;
+}

@@ -1,0 +1,148 @@
+// The project window's command table, the file tree's context menus, Set Default and Remove.
+#include <new>
+#include "CustomMenu.h"
+#include "MenuStatus.h"
+#include "VantraProject.h"
+#include "resource.h"
+
+namespace {
+OLECMDF StatusOf(DWORD command, bool hasDefault, bool web) {
+  const DWORD supported = OLECMDF_SUPPORTED, enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+  switch (command) {
+    case IDM_ADD_FILE:
+    case IDM_REMOVE_FILE:
+    case IDM_NEW_FILE:
+    case IDM_RUN_PARAMETERS:
+    case IDM_OPTIONS:
+      return static_cast<OLECMDF>(enabled);
+    case IDM_SAVE_FILE:  // enabled while the active tab is modified; there are no tabs yet
+      return static_cast<OLECMDF>(supported);
+    case IDM_START_WITHOUT_DEBUGGING:
+      return static_cast<OLECMDF>(hasDefault ? enabled : supported);
+    case IDM_COMPILE:
+      return static_cast<OLECMDF>(hasDefault && !web ? enabled : supported);
+  }
+  return static_cast<OLECMDF>(0);
+}
+}  // namespace
+
+STDMETHODIMP CVantraProject::QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECMDTEXT*) {
+  bool hasDefault = FindDefaultFile() != nullptr;
+  bool web = IsWebProject();
+  for (ULONG i = 0; i < count; ++i) {
+    OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web);
+    if (flags) commands[i].cmdf = flags;  // commands this table does not list are left as they are
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* input, VARIANT*) {
+  // The tree item of a context-menu command travels in the variant's 64-bit value.
+  HTREEITEM item = input ? reinterpret_cast<HTREEITEM>(input->llVal) : nullptr;
+  switch (command) {
+    case IDM_REMOVE_FILE: {
+      CProjectFile* file = FileFromTreeItem(item);
+      if (file) RemoveFile(file);
+      return S_OK;
+    }
+    case IDM_SET_DEFAULT:
+      return SetDefault(item);
+  }
+  return E_NOTIMPL;
+}
+
+CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) {
+  if (!item) return nullptr;
+  TVITEMW tv{};
+  tv.mask = TVIF_PARAM;
+  tv.hItem = item;
+  if (!SendMessageW(m_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return nullptr;
+  return reinterpret_cast<CProjectFile*>(tv.lParam);
+}
+
+void CVantraProject::OpenTreeItem(HTREEITEM item) {
+  // Files open in tabs; until then a file item has nothing to show.
+  (void)item;
+}
+
+HRESULT CVantraProject::SetDefault(HTREEITEM item) {
+  CProjectFile* file = FileFromTreeItem(item);
+  if (!file) return S_FALSE;
+  CProjectFile* current = FindDefaultFile();
+  if (current == file) return S_FALSE;
+  if (current) current->isDefault = false;
+  file->isDefault = !file->isDefault;
+  HRESULT hr = UpdateFileList();
+  if (FAILED(hr)) return hr;
+  return SaveProject();
+}
+
+HRESULT CVantraProject::RemoveFile(CProjectFile* file) {
+  SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(file->treeItem));
+  RStr path = file->path;
+  RStrAddRef(path);  // the entry's own reference goes with the entry
+  m_files.Remove(path);
+  RStrRelease(path);
+  delete file;
+  UpdateFileList();
+  SaveProject();
+  return S_OK;
+}
+
+void CVantraProject::EmptyFileTable() {
+  for (int64_t i = m_files.entries.count - 1; i >= 0; --i) {
+    CProjectTab* entry = m_files.entries.data[i].value;
+    RStr name = m_files.entries.data[i].name;
+    m_files.entries.RemoveAt(i);
+    RStrRelease(name);
+    delete entry;
+  }
+}
+
+UINT CVantraProject::TrackMenu(HMENU menu, POINT point) {
+  CCustomMenu* custom = nullptr;
+  if (m_theme->isDark != 0) {
+    custom = new (std::nothrow) CCustomMenu(menu);
+    if (custom) {
+      custom->SetDarkColors();
+      AttachSubclass(custom);
+      custom->LoadItems(menu);
+    }
+  }
+  UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, 0, m_window, nullptr));
+  if (custom) {
+    DetachSubclass(custom);
+    delete custom;
+  }
+  return command;
+}
+
+void CVantraProject::ShowContextMenu(HTREEITEM item, POINT point) {
+  if (item == m_rootItem) {
+    HMENU menu = LoadPopupMenu(m_instance, IDR_MAINMENU, L"&Project");
+    if (!menu) return;
+    UpdateMenuStatus(nullptr, menu, static_cast<IOleCommandTarget*>(this), nullptr);
+    UINT command = TrackMenu(menu, point);
+    DestroyMenu(menu);
+    if (command) Exec(nullptr, command, 0, nullptr, nullptr);
+    return;
+  }
+  HMENU menu = LoadPopupMenu(m_instance, IDR_CONTEXTMENU, L"&Context");
+  if (!menu) return;
+  CProjectFile* file = FileFromTreeItem(item);
+  if (file && file->isDefault) CheckMenuItem(menu, IDM_SET_DEFAULT, MF_BYCOMMAND | MF_CHECKED);
+  UINT command = TrackMenu(menu, point);
+  DestroyMenu(menu);
+  if (command) {
+    VARIANT input;
+    VariantInit(&input);
+    input.vt = VT_VOID;  // type 24: the tree item travels in the 64-bit value
+    input.llVal = reinterpret_cast<LONGLONG>(item);
+    Exec(nullptr, command, 0, &input, nullptr);
+  }
+}
+
+HRESULT CVantraProject::OnThemeChanged() {
+  if (m_editor) m_editor->SetTheme(m_theme->isDark != 0, !m_theme->fromSystemSetting);
+  return S_OK;
+}

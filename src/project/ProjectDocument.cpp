@@ -1,0 +1,194 @@
+// The project document: opening a .vtproj file into the file table and writing it back.
+#include <cstdlib>
+#include <cwchar>
+#include <new>
+#include "DecodeText.h"
+#include "HResult.h"
+#include "MemoryStream.h"
+#include "ResolvePath.h"
+#include "TComPtr.h"
+#include "TextFile.h"
+#include "VantraProject.h"
+#include "resource.h"
+
+namespace {
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text, int image, int selectedImage, LPARAM param) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+  insert.item.pszText = const_cast<wchar_t*>(text);
+  insert.item.iImage = image;
+  insert.item.iSelectedImage = selectedImage;
+  insert.item.lParam = param;
+  SetLastError(0);
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+}  // namespace
+
+HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path) {
+  const wchar_t* lastSlash = wcsrchr(path, L'\\');
+  if (!lastSlash) return E_INVALIDARG;  // a full path is expected
+
+  m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+
+  HRESULT hr = Create(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"VantraProjectCls", nullptr, rect->left, rect->top,
+                      rect->right - rect->left, rect->bottom - rect->top, parent, SW_SHOWNORMAL);
+  if (FAILED(hr)) return hr;
+
+  hr = RStrCreate(static_cast<unsigned>(lastSlash - path + 1), path, &m_projectFolder);
+  if (FAILED(hr)) return hr;
+
+  // The root item reads the file name without its extension.
+  const wchar_t* name = lastSlash + 1;
+  const wchar_t* dot = wcsrchr(name, L'.');
+  size_t nameLength = dot ? static_cast<size_t>(dot - name) : wcslen(name);
+  wchar_t rootText[MAX_PATH];
+  if (nameLength >= MAX_PATH) return static_cast<HRESULT>(0x8007007A);
+  wmemcpy(rootText, name, nameLength);
+  rootText[nameLength] = 0;
+  m_rootItem = InsertTreeItem(m_tree, TVI_ROOT, rootText, 0, 1, 0);
+  if (!m_rootItem) return HResultFromLastError();
+
+  hr = LoadDocument(path);
+  if (FAILED(hr)) return hr;
+  hr = ReadFileList();
+  if (FAILED(hr)) return hr;
+  return RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_projectPath);
+}
+
+HRESULT CVantraProject::LoadDocument(const wchar_t* path) {
+  wchar_t* text = nullptr;
+  UINT32 length = 0;
+  HRESULT hr = ReadTextFile(path, &text, &length);
+  if (FAILED(hr)) return hr;
+  TComPtr<IJSONValue> value;
+  hr = DvxParse(0, text, length, &value);
+  free(text);
+  if (FAILED(hr)) return hr;
+  return value->GetObject(&m_document);
+}
+
+HRESULT CVantraProject::ReadFileList() {
+  TComPtr<IJSONValue> filesValue;
+  HRESULT hr = m_document->FindMember(L"files", &filesValue);
+  if (FAILED(hr)) return hr;
+  TComPtr<IJSONArray> files;
+  hr = filesValue->GetArray(&files);
+  if (FAILED(hr)) return hr;
+  for (ULONGLONG index = 0; index < files->Count(); ++index) {
+    TComPtr<IJSONObject> item;
+    hr = files->GetObject(index, &item);
+    if (FAILED(hr)) return hr;
+    TComPtr<IJSONValue> pathValue;
+    hr = item->FindMember(L"path", &pathValue);
+    if (FAILED(hr)) return hr;
+    RStr filePath = 0;
+    hr = pathValue->GetString(&filePath);
+    if (FAILED(hr)) return hr;
+    CProjectFile* entry = nullptr;
+    hr = AddFileEntry(filePath, &entry);
+    RStrRelease(filePath);
+    if (FAILED(hr)) return hr;
+    TComPtr<IJSONValue> defaultValue;
+    if (SUCCEEDED(item->FindMember(L"default", &defaultValue))) {
+      bool isDefault = false;
+      hr = defaultValue->GetBoolean(&isDefault);
+      if (FAILED(hr)) return hr;
+      entry->isDefault = isDefault;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CVantraProject::AddFileEntry(RStr path, CProjectFile** entry) {
+  *entry = nullptr;
+  CProjectTab* existing = nullptr;
+  if (SUCCEEDED(m_files.Find(path, &existing))) {
+    *entry = static_cast<CProjectFile*>(existing);
+    return S_OK;
+  }
+  CProjectFile* file = new (std::nothrow) CProjectFile();
+  if (!file) return E_OUTOFMEMORY;
+  RStrAddRef(path);
+  file->path = path;
+  HRESULT hr = m_files.Add(path, file);
+  if (FAILED(hr)) {
+    delete file;
+    return hr;
+  }
+  int fullLength = 0;
+  hr = ResolvePath(RStrChars(m_projectFolder), static_cast<int>(RStrLength(m_projectFolder)), RStrChars(path),
+                   static_cast<int>(RStrLength(path)), &file->fullPath, &fullLength);
+  if (SUCCEEDED(hr)) {
+    file->fullPathLength = static_cast<UINT32>(fullLength);
+    const wchar_t* text = RStrChars(path);
+    const wchar_t* slash = wcsrchr(text, L'\\');
+    file->treeItem = InsertTreeItem(m_tree, m_rootItem, slash ? slash + 1 : text, 2, 2, reinterpret_cast<LPARAM>(file));
+    if (!file->treeItem) hr = HResultFromLastError();
+  }
+  if (FAILED(hr)) {
+    m_files.Remove(path);
+    delete file;
+    return hr;
+  }
+  if (m_files.entries.count == 1) SendMessageW(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(m_rootItem));
+  *entry = file;
+  return S_OK;
+}
+
+CProjectFile* CVantraProject::FindDefaultFile() {
+  for (int64_t i = 0; i < m_files.entries.count; ++i) {
+    CProjectFile* file = static_cast<CProjectFile*>(m_files.entries.data[i].value);
+    if (file->isDefault) return file;
+  }
+  return nullptr;
+}
+
+bool CVantraProject::IsWebProject() {
+  if (!m_document) return false;
+  TComPtr<IJSONValue> target;
+  if (FAILED(m_document->FindMember(L"target", &target))) return false;
+  RStr text = 0;
+  if (FAILED(target->GetString(&text))) return false;
+  int order = 1;
+  HRESULT hr = RStrCompareLiteral(text, L"web", &order);
+  RStrRelease(text);
+  return SUCCEEDED(hr) && order == 0;
+}
+
+HRESULT CVantraProject::UpdateFileList() {
+  TComPtr<IJSONArray> files;
+  HRESULT hr = DvxNewArray(&files);
+  for (int64_t i = 0; SUCCEEDED(hr) && i < m_files.entries.count; ++i) {
+    CProjectFile* file = static_cast<CProjectFile*>(m_files.entries.data[i].value);
+    TComPtr<IJSONObject> item;
+    TComPtr<IJSONValue> pathValue, defaultValue, itemValue;
+    hr = DvxNewObject(&item);
+    if (SUCCEEDED(hr)) hr = DvxStringValue(file->path, &pathValue);
+    if (SUCCEEDED(hr)) hr = item->SetMember(L"path", pathValue);
+    if (SUCCEEDED(hr) && file->isDefault) {
+      hr = DvxBooleanValue(true, &defaultValue);
+      if (SUCCEEDED(hr)) hr = item->SetMember(L"default", defaultValue);
+    }
+    if (SUCCEEDED(hr)) hr = DvxValueOfObject(item, &itemValue);
+    if (SUCCEEDED(hr)) hr = files->Append(itemValue);
+  }
+  TComPtr<IJSONValue> filesValue;
+  if (SUCCEEDED(hr)) hr = DvxValueOfArray(files, &filesValue);
+  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"files", filesValue);
+  return hr;
+}
+
+HRESULT CVantraProject::SaveProject() {
+  CMemoryStream compact, formatted;
+  HRESULT hr = DvxSerialize(m_document, &compact);
+  if (SUCCEEDED(hr))
+    hr = DvxFormatText(reinterpret_cast<const wchar_t*>(compact.Contents()), compact.ContentLength() / sizeof(wchar_t),
+                       &formatted);
+  if (SUCCEEDED(hr))
+    hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(formatted.Contents()),
+                       static_cast<int>(formatted.ContentLength() / sizeof(wchar_t)), RStrChars(m_projectPath));
+  return hr;
+}

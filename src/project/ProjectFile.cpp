@@ -1,0 +1,94 @@
+#include "ProjectFile.h"
+#include <cstdlib>
+#include "MemoryStream.h"
+#include "TextFile.h"
+
+CProjectTab::~CProjectTab() {
+  free(fullPath);
+  RStrRelease(path);
+}
+
+CProjectFile::~CProjectFile() {
+  if (heldDocument) heldDocument->Release();
+}
+
+bool CProjectFile::IsModified() { return heldDocument && heldDocument->IsModified(); }
+
+HRESULT CProjectFile::Detach(IEditorControl* editor) {
+  if (heldDocument) heldDocument->Release();
+  heldDocument = editor->GetDocument();
+  if (heldDocument) heldDocument->AddRef();
+  editor->SaveViewState(viewState);
+  return S_OK;
+}
+
+HRESULT CProjectFile::Attach(IEditorControl* editor) {
+  if (!heldDocument) return S_FALSE;
+  editor->SetDocument(heldDocument);
+  editor->RestoreViewState(viewState);
+  heldDocument->Release();
+  heldDocument = nullptr;
+  return S_OK;
+}
+
+HRESULT CProjectFile::Save(IEditorControl* editor, bool fromEditor) {
+  IEditorDocument* document = fromEditor ? editor->GetDocument() : heldDocument;
+  if (!document) return E_UNEXPECTED;
+  CMemoryStream stream;
+  HRESULT hr = document->WriteText(&stream);
+  if (SUCCEEDED(hr)) {
+    UINT32 characters = stream.ContentLength() / sizeof(wchar_t);
+    if (characters > 0x7FFFFFFF) hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    else hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(stream.Contents()), static_cast<int>(characters), fullPath);
+  }
+  if (SUCCEEDED(hr)) document->MarkSaved();
+  return hr;
+}
+
+bool CProjectFile::OnShow(IEditorControl*) { return true; }
+
+bool CProjectFile::LayoutAbove(int, int, int, int, int* used) {
+  *used = 0;
+  return true;
+}
+
+bool CProjectFile::OnHide() { return true; }
+
+void CProjectFile::OnCharTyped(IEditorControl* editor, int line, wchar_t character) {
+  if (character != L'\n' && character != L':' && character != L'}') return;
+  IEditorDocument* document = editor->GetDocument();
+  if (!document) return;
+  INT64 start = document->LineStart(line);
+  INT64 previous = document->LineStart(line - 1);
+  INT64 next = document->LineStart(line + 1);
+  INT64 previousCount = start - previous, currentCount = next - start;
+  if (previousCount < 0 || currentCount < 0) return;
+  wchar_t* above = static_cast<wchar_t*>(malloc((previousCount + 1) * sizeof(wchar_t)));
+  wchar_t* current = static_cast<wchar_t*>(malloc((currentCount + 1) * sizeof(wchar_t)));
+  INT64 copied = 0;
+  if (above && current && SUCCEEDED(document->GetText(previous, above, previousCount, &copied)) &&
+      SUCCEEDED(document->GetText(start, current, currentCount, &copied))) {
+    INT64 tabs = 0;
+    while (tabs < previousCount && above[tabs] == L'\t') ++tabs;
+    INT64 level = tabs + CountNesting(above + tabs, previousCount - tabs) + CountNesting(current, currentCount);
+    editor->SetLineIndent(line, level > 0 ? static_cast<int>(level) : 0);
+  }
+  free(above);
+  free(current);
+}
+
+int CountNesting(const wchar_t* characters, INT64 count) {
+  int nesting = 0;
+  bool inString = false;
+  for (INT64 i = 0; i < count; ++i) {
+    wchar_t c = characters[i];
+    if (c == L'"') {
+      inString = !inString;
+    } else if (!inString) {
+      if (c == L'{' || c == L':') ++nesting;
+      else if (c == L'}') --nesting;
+      else if (c == L'/' && i + 1 < count && (characters[i + 1] == L'/' || characters[i + 1] == L'*')) break;
+    }
+  }
+  return nesting;
+}

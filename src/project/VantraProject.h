@@ -1,0 +1,85 @@
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include <docobj.h>
+#include "BaseUnknown.h"
+#include "BaseWindow.h"
+#include "Dovrix.h"
+#include "KorrelCore.h"
+#include "ProjectFile.h"
+#include "Scrivel.h"
+#include "TNamedMap.h"
+#include "TRStrMap.h"
+#include "Theme.h"
+
+// The window of an open project: a child of the main frame to the right of the file tree. It
+// owns the project document and its file table, fills the frame's tree with the project's items
+// and hosts the editor.
+class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleCommandTarget {
+ public:
+  CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree);
+  ~CVantraProject() override;
+  VT_FORWARD_UNKNOWN()
+
+  static HRESULT Register(HINSTANCE instance);
+
+  // CBaseUnknown
+  HRESULT QueryOtherInterface(REFIID iid, void** object) override;
+  // CBaseWindow
+  HINSTANCE GetInstance() override { return m_instance; }
+  void OnFinalDestroy(HWND window) override;
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // IOleCommandTarget
+  STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  STDMETHODIMP Exec(const GUID* group, DWORD command, DWORD option, VARIANT* input, VARIANT* output) override;
+
+  // The project document (ProjectDocument.cpp).
+  HRESULT Open(HWND parent, const RECT* rect, const wchar_t* path);
+  HRESULT UpdateFileList();
+  HRESULT SaveProject();
+  HRESULT AddFileEntry(RStr path, CProjectFile** entry);
+  CProjectFile* FindDefaultFile();
+  bool IsWebProject();
+
+  // The file tree and commands (ProjectCommands.cpp).
+  void ShowContextMenu(HTREEITEM item, POINT point);
+  void OpenTreeItem(HTREEITEM item);
+  HRESULT OnThemeChanged();
+  CProjectFile* FileFromTreeItem(HTREEITEM item);
+  HRESULT RemoveFile(CProjectFile* file);
+  HRESULT SetDefault(HTREEITEM item);
+  UINT TrackMenu(HMENU menu, POINT point);
+  // Destroys every entry of the file table and empties it (the project is closing).
+  void EmptyFileTable();
+
+  // Places the editor under the tab strip.
+  void LayoutEditor(int clientHeight);
+
+  TRStrMap<CProjectTab*>& FileTable() { return m_files; }
+  IJSONObject* Document() const { return m_document; }
+  RStr ProjectPath() const { return m_projectPath; }
+  RStr ProjectFolder() const { return m_projectFolder; }
+  HTREEITEM RootItem() const { return m_rootItem; }
+  IEditorControl* Editor() const { return m_editor; }
+
+ private:
+  HRESULT OnCreate();
+  HRESULT LoadDocument(const wchar_t* path);
+  HRESULT ReadFileList();
+  void Paint();
+
+  HINSTANCE m_instance;
+  ThemeState* m_theme;  // the frame's, borrowed
+  HWND m_tree;          // the frame's, borrowed
+  HICON m_closeIcon = nullptr;
+  HICON m_listIcon = nullptr;
+  RStr m_projectPath = 0;
+  RStr m_projectFolder = 0;
+  HTREEITEM m_rootItem = nullptr;
+  IJSONObject* m_document = nullptr;
+  TRStrMap<CProjectTab*> m_files;
+  TNamedMap m_keywordColours;
+  IEditorControl* m_editor = nullptr;
+  COLORREF m_syntaxColours[3] = {};
+  wchar_t m_word[200] = {};
+};

@@ -1,0 +1,111 @@
+#include "ProjectFixture.h"
+#include <ole2.h>
+
+namespace {
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+  wchar_t text[260] = {};
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = 260;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+  return text;
+}
+}  // namespace
+
+void ProjectFixture::SetUpTestSuite() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  OleInitialize(nullptr);
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&controls);
+  ScrivelRegisterClass();
+  CVantraProject::Register(Instance());
+  WNDCLASSW frame{};
+  frame.lpfnWndProc = DefWindowProcW;
+  frame.hInstance = Instance();
+  frame.lpszClassName = L"ProjectTestFrame";
+  RegisterClassW(&frame);
+}
+
+void ProjectFixture::SetUp() {
+  parent = CreateWindowExW(0, L"ProjectTestFrame", L"test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
+                           nullptr, nullptr, Instance(), nullptr);
+  ASSERT_NE(nullptr, parent);
+  tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 150, 600, parent, nullptr, Instance(),
+                         nullptr);
+  ASSERT_NE(nullptr, tree);
+}
+
+void ProjectFixture::TearDown() {
+  CloseProject();
+  DestroyWindow(parent);
+}
+
+std::wstring ProjectFixture::WriteFile(const wchar_t* name, const std::vector<BYTE>& bytes) {
+  std::wstring path = folder.Path(name);
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  if (!bytes.empty()) ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+  return path;
+}
+
+std::wstring ProjectFixture::WriteUtf8(const wchar_t* name, const std::string& text) {
+  std::vector<BYTE> bytes = {0xEF, 0xBB, 0xBF};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return WriteFile(name, bytes);
+}
+
+std::vector<BYTE> ProjectFixture::ReadFile(const std::wstring& path) {
+  std::vector<BYTE> bytes;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  BYTE buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n) bytes.insert(bytes.end(), buffer, buffer + n);
+  CloseHandle(f);
+  return bytes;
+}
+
+HRESULT ProjectFixture::OpenProject(const std::wstring& path) {
+  CloseProject();
+  project = new CVantraProject(Instance(), &theme, tree);
+  RECT rect = {150, 0, 800, 560};
+  HRESULT hr = project->Open(parent, &rect, path.c_str());
+  if (FAILED(hr)) CloseProject();
+  return hr;
+}
+
+void ProjectFixture::CloseProject() {
+  if (!project) return;
+  project->EmptyFileTable();
+  project->Destroy();
+  project->Release();
+  project = nullptr;
+  SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+}
+
+std::vector<std::wstring> ProjectFixture::TreeTexts() {
+  std::vector<std::wstring> texts;
+  HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  if (!root) return texts;
+  texts.push_back(ItemText(tree, root));
+  for (HTREEITEM child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+       child; child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+    texts.push_back(ItemText(tree, child));
+  return texts;
+}
+
+std::wstring ProjectFixture::FullPathOf(const wchar_t* relative) {
+  RStr key = 0;
+  RStrCreate(static_cast<unsigned>(wcslen(relative)), relative, &key);
+  CProjectTab* entry = nullptr;
+  HRESULT hr = project->FileTable().Find(key, &entry);
+  RStrRelease(key);
+  return SUCCEEDED(hr) ? std::wstring(entry->fullPath) : L"<absent>";
+}
