@@ -192,7 +192,9 @@ TEST_F(CustomMenuTest, SetDarkColorsReplacesTheBrush) {
   ASSERT_EQ(S_OK, menu.SetDarkColors());
   ASSERT_NE(nullptr, menu.BackgroundBrush());
   // The old brush is gone (unless the system handed its handle out again for the new one).
-  if (first != menu.BackgroundBrush()) EXPECT_EQ(0u, GetObjectType(first));
+  if (first != menu.BackgroundBrush()) {
+    EXPECT_EQ(0u, GetObjectType(first));
+  }
 }
 
 TEST_F(CustomMenuTest, LoadItemsListsThePopupAndItsSubmenus) {
