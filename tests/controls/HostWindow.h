@@ -1,0 +1,24 @@
+#pragma once
+#include "BaseUnknown.h"
+#include "BaseWindow.h"
+
+// A plain top-level window of the tests' own, for handlers to attach to and controls to live in.
+// It lays its children out like the main frame does: pane, then the splitter right of it.
+class CHostWindow : public CBaseUnknown, public CBaseWindow {
+ public:
+  VT_FORWARD_UNKNOWN()
+  HRESULT QueryOtherInterface(REFIID iid, void** object) override { return QueryWindowInterface(iid, object); }
+  HINSTANCE GetInstance() override { return GetModuleHandleW(nullptr); }
+  void OnFinalDestroy(HWND) override {}
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  // Creates a hidden top-level window of the given client size.
+  static HRESULT Make(int clientWidth, int clientHeight, CHostWindow** host);
+
+  HWND pane = nullptr;
+  HWND splitter = nullptr;
+  int splitterWidth = 0;
+  int layouts = 0;
+  LPARAM lastSizeParam = 0;
+  WPARAM lastSizeType = 0xFFFF;
+};
