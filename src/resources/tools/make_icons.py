@@ -71,14 +71,6 @@ def inset(sd, amount):
     return lambda x, y: sd(x, y) + amount
 
 
-def intersect(*sds):
-    return lambda x, y: max(s(x, y) for s in sds)
-
-
-def subtract(sd, cut):
-    return lambda x, y: max(sd(x, y), -cut(x, y))
-
-
 # ---------------------------------------------------------------------------------------------
 # Paint: a colour function returns (r, g, b, a) in 0..1 for a point.
 
@@ -103,15 +95,17 @@ def gradient(x0, y0, c0, x1, y1, c1):
 
 
 class Canvas:
-    """Premultiplied RGBA floats, composited with 'over'."""
+    """Premultiplied RGBA floats, composited with 'over'. samples=1 gives hard edges: one sample
+    at each pixel's centre, every pixel either covered or not."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, samples=SUBSAMPLES):
         self.width, self.height = width, height
+        self.samples = samples
         self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
 
     def fill(self, sd, paint):
-        step = 1.0 / SUBSAMPLES
-        offsets = [(i + 0.5) * step for i in range(SUBSAMPLES)]
+        step = 1.0 / self.samples
+        offsets = [(i + 0.5) * step for i in range(self.samples)]
         for py in range(self.height):
             for px in range(self.width):
                 # Skip pixels far from the shape cheaply.
@@ -127,7 +121,7 @@ class Canvas:
                             acc[1] += g * a
                             acc[2] += b * a
                             acc[3] += a
-                n = SUBSAMPLES * SUBSAMPLES
+                n = self.samples * self.samples
                 src = [v / n for v in acc]
                 dst = self.px[py * self.width + px]
                 k = 1.0 - src[3]
@@ -278,10 +272,12 @@ def file_icon():
     """105: a file item, a script page with a folded corner and coloured lines of code.
 
     It is 20 x 18, but the tree shows it at the small-icon size, and the system shrinks icons by
-    dropping whole rows and columns (one in five across, one in nine down). So every edge is two
-    pixels deep, a dark line backed by a mid one, and the lines of code are two rows high: which
-    row or column goes, something of each feature stays."""
-    c = Canvas(20, 18)
+    dropping whole rows and columns (one in five across, one in nine down) and merging each
+    dropped one into its neighbour. So every edge is two pixels deep, a dark line backed by a mid
+    one, the lines of code are two rows high, and no pixel is partly transparent (a merge would
+    mix its colour with its neighbour's into a stray tint): which row or column goes, something
+    of each feature stays and nothing new appears."""
+    c = Canvas(20, 18, samples=1)
     x0, y0, x1, y1, fold = 3, 0, 17, 18, 5
     outline = [(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)]
     page = sd_polygon(outline)
