@@ -228,6 +228,47 @@ TEST(IconTest, TreeIconsFillTheSmallIconImageList) {
   ImageList_Destroy(list);
 }
 
+TEST(IconTest, FileItemKeepsItsEdgesWhenShrunkToSixteenPixels) {
+  // 105 is 20 x 18 and the tree shows it at 16 x 16; shrinking drops whole rows and columns.
+  // Each side of the page must still show an edge within its outer two pixels.
+  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_FILE),
+                                             IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  ASSERT_NE(icon, nullptr);
+  const std::vector<DWORD> pixels = IconPixels(icon, 16, 16);
+  DestroyIcon(icon);
+  ASSERT_EQ(pixels.size(), 256u);
+  auto at = [&](int x, int y) { return pixels[y * 16 + x]; };
+  auto isEdge = [](DWORD p) {
+    const int luma = (299 * ((p >> 16) & 255) + 587 * ((p >> 8) & 255) + 114 * (p & 255)) / 1000;
+    return (p >> 24) > 0x80 && luma < 200;
+  };
+  int left = 16, right = -1, top = 16, bottom = -1;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if ((at(x, y) >> 24) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_LT(left + 6, right);
+  ASSERT_LT(top + 6, bottom);
+  const int ear = (right - left) / 3;  // the folded corner spans the top right
+  for (int y = top; y <= bottom; ++y) {
+    EXPECT_TRUE(isEdge(at(left, y)) || isEdge(at(left + 1, y))) << "left side, row " << y;
+    if (y > top + ear) {
+      EXPECT_TRUE(isEdge(at(right, y)) || isEdge(at(right - 1, y))) << "right side, row " << y;
+    }
+  }
+  for (int x = left; x <= right; ++x) {
+    EXPECT_TRUE(isEdge(at(x, bottom)) || isEdge(at(x, bottom - 1))) << "bottom, column " << x;
+    if (x < right - ear) {
+      EXPECT_TRUE(isEdge(at(x, top)) || isEdge(at(x, top + 1))) << "top, column " << x;
+    }
+  }
+}
+
 TEST(IconTest, MissingIconIdsAreNotFound) {
   DWORD size = 0;
   for (int id : {102, 108, 110})

@@ -71,14 +71,6 @@ def inset(sd, amount):
     return lambda x, y: sd(x, y) + amount
 
 
-def intersect(*sds):
-    return lambda x, y: max(s(x, y) for s in sds)
-
-
-def subtract(sd, cut):
-    return lambda x, y: max(sd(x, y), -cut(x, y))
-
-
 # ---------------------------------------------------------------------------------------------
 # Paint: a colour function returns (r, g, b, a) in 0..1 for a point.
 
@@ -103,15 +95,17 @@ def gradient(x0, y0, c0, x1, y1, c1):
 
 
 class Canvas:
-    """Premultiplied RGBA floats, composited with 'over'."""
+    """Premultiplied RGBA floats, composited with 'over'. samples=1 gives hard edges: one sample
+    at each pixel's centre, every pixel either covered or not."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, samples=SUBSAMPLES):
         self.width, self.height = width, height
+        self.samples = samples
         self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
 
     def fill(self, sd, paint):
-        step = 1.0 / SUBSAMPLES
-        offsets = [(i + 0.5) * step for i in range(SUBSAMPLES)]
+        step = 1.0 / self.samples
+        offsets = [(i + 0.5) * step for i in range(self.samples)]
         for py in range(self.height):
             for px in range(self.width):
                 # Skip pixels far from the shape cheaply.
@@ -127,7 +121,7 @@ class Canvas:
                             acc[1] += g * a
                             acc[2] += b * a
                             acc[3] += a
-                n = SUBSAMPLES * SUBSAMPLES
+                n = self.samples * self.samples
                 src = [v / n for v in acc]
                 dst = self.px[py * self.width + px]
                 k = 1.0 - src[3]
@@ -271,22 +265,33 @@ def project_open_icon():
 
 
 PAGE_EDGE = 0x5F6E84
+PAGE_SHADE = 0xB4BECC
 
 
 def file_icon():
     """105: a file item, a script page with a folded corner and coloured lines of code.
-    20 x 18; the tree's image list shows it at its own small-icon size."""
-    c = Canvas(20, 18)
+
+    It is 20 x 18, but the tree shows it at the small-icon size, and the system shrinks icons by
+    dropping whole rows and columns (one in five across, one in nine down) and merging each
+    dropped one into its neighbour. So every edge is two pixels deep, a dark line backed by a mid
+    one, the lines of code are two rows high, and no pixel is partly transparent (a merge would
+    mix its colour with its neighbour's into a stray tint): which row or column goes, something
+    of each feature stays and nothing new appears."""
+    c = Canvas(20, 18, samples=1)
     x0, y0, x1, y1, fold = 3, 0, 17, 18, 5
-    page = sd_polygon([(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)])
-    c.fill(page, gradient(0, y0, 0xFFFFFF, 0, y1, 0xE6ECF4))
+    outline = [(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)]
+    page = sd_polygon(outline)
+    c.fill(page, gradient(0, y0, 0xFFFFFF, 0, y1, 0xE8EDF5))
     c.inner_stroke(page, 1.0, solid(PAGE_EDGE))
-    ear = sd_polygon([(x1 - fold, y0), (x1 - fold, y0 + fold), (x1, y0 + fold)])
-    c.fill(ear, solid(0xC9D3E1))
-    c.fill(sd_rect(x1 - fold - 1, y0, x1 - fold, y0 + fold + 1), solid(PAGE_EDGE))
-    c.fill(sd_rect(x1 - fold - 1, y0 + fold, x1, y0 + fold + 1), solid(PAGE_EDGE))
-    for (lx0, lx1, ly, colour) in ((6, 10, 6, MARK_BLUE), (8, 15, 9, 0x9B3FD1),
-                                   (8, 14, 12, 0x1E9E6A), (6, 9, 15, MARK_BLUE)):
+    c.inner_stroke(inset(page, 1.0), 1.0, solid(PAGE_SHADE))
+    # The folded ear: its fill tells it apart even where a shrink drops one of its edges.
+    ear_x, ear_y = x1 - fold, y0 + fold
+    c.fill(sd_polygon([(ear_x, y0), (ear_x, ear_y), (x1, ear_y)]), solid(0xC2CDDC))
+    c.fill(sd_rect(ear_x - 1, y0, ear_x, ear_y + 1), solid(PAGE_EDGE))
+    c.fill(sd_rect(ear_x - 1, ear_y, x1, ear_y + 1), solid(PAGE_EDGE))
+    c.stroke(sd_segment(ear_x, y0 + 0.5, x1 - 0.5, ear_y, 0.0), 1.0, solid(PAGE_EDGE))
+    for (lx0, lx1, ly, colour) in ((6, 10, 7, MARK_BLUE), (8, 14, 10, 0x9B3FD1),
+                                   (8, 13, 13, 0x1E9E6A)):
         c.fill(sd_rect(lx0, ly, lx1, ly + 2), solid(colour))
     return c
 
@@ -450,33 +455,11 @@ FONT = {
 BACKGROUNDS = [0xFFFFFF, 0xECEFFA, 0xCEEDFA, 0x282828, 0x3C3C3C, 0x646464]
 
 
-def box_shrink(rows, w, h, tw, th):
-    """Area-average resample, roughly what the tree's image list does to an icon of another size."""
-    out = []
-    for ty in range(th):
-        row = []
-        for tx in range(tw):
-            acc, total = [0.0] * 4, 0.0
-            sx0, sx1 = tx * w / tw, (tx + 1) * w / tw
-            sy0, sy1 = ty * h / th, (ty + 1) * h / th
-            for sy in range(int(sy0), min(h, math.ceil(sy1))):
-                wy = min(sy + 1, sy1) - max(sy, sy0)
-                for sx in range(int(sx0), min(w, math.ceil(sx1))):
-                    wx = min(sx + 1, sx1) - max(sx, sx0)
-                    b, g, r, a = rows[sy][sx]
-                    weight = wx * wy
-                    acc[0] += b * a * weight
-                    acc[1] += g * a * weight
-                    acc[2] += r * a * weight
-                    acc[3] += a * weight
-                    total += weight
-            a = acc[3] / total
-            if a <= 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple(int(round(acc[k] / acc[3])) for k in range(3)) + (int(round(a)),))
-        out.append(row)
-    return out
+def nearest(rows, w, h, tw, th, phase):
+    """Shrinks by dropping rows and columns, as the system's icon scaling does; phase 0 or 0.5
+    picks which ones go."""
+    return [[rows[min(h - 1, int((ty + phase) * h / th))][min(w - 1, int((tx + phase) * w / tw))]
+             for tx in range(tw)] for ty in range(th)]
 
 
 def write_sheet(path, folder):
@@ -486,7 +469,8 @@ def write_sheet(path, folder):
         for w, h, rows in read_ico(os.path.join(folder, name)):
             entries.append((ident, w, h, rows))
             if (w, h) != (16, 16) and ident == "105":
-                entries.append((ident + "-16", 16, 16, box_shrink(rows, w, h, 16, 16)))
+                for phase in (0, 0.5):
+                    entries.append((ident + "-16", 16, 16, nearest(rows, w, h, 16, 16, phase)))
     scale, pad, label_w = 6, 8, 70
     cell = 64 * scale // 2 + 2 * pad  # big images are shown at half the zoom
     row_h = [max(h * (scale if h <= 32 else scale // 2), 20) + 2 * pad for _, _, h, _ in entries]
