@@ -3,20 +3,42 @@
 #include <cstring>
 
 #include "JsonMemory.h"
+#include "JsonStack.h"
 
 namespace dovrix {
 
 namespace {
 
+// Would putting `value` into `target` make a cycle? It would when `value` is `target` or one of
+// its ancestors. The walk up from `target` and a walk through the subtree of `value` go in
+// step, and the first to end decides, so that neither a deep target nor a large value makes
+// an insertion slow.
+JsonResult CheckCycle(JsonNode* target, JsonNode* value) {
+  TJsonStack<JsonNode*> below;
+  bool walkBelow = !JsonFailed(below.Push(value));
+  for (JsonNode* up = target;;) {
+    if (up == value) return kJsonCycle;
+    up = JsonAsContainer(up)->parent;
+    if (!up) return kJsonOk;
+    if (!walkBelow) continue;
+    if (below.Empty()) return kJsonOk;
+    const JsonContainer* c = JsonAsContainer(below.Pop());
+    for (uint32_t i = 0; i < c->length && walkBelow; ++i) {
+      JsonNode* child = c->kind == JsonKind::Array ? JsonElements(c)[i] : JsonMembers(c)[i].value;
+      if (child == target) return kJsonCycle;
+      // Without room for the walk below, the walk up alone still decides.
+      if (JsonIsContainer(child)) walkBelow = !JsonFailed(below.Push(child));
+    }
+  }
+}
+
 // May `value` go into `target` in place of `replaced` (null when nothing is replaced)?
 JsonResult CheckInsert(JsonNode* target, JsonNode* value, const JsonNode* replaced) {
   if (!value) return kJsonInvalidArg;
   if (!JsonIsContainer(value) || value == replaced) return kJsonOk;
-  if (JsonAsContainer(value)->parent) return kJsonHeld;
-  for (JsonNode* n = target; n; n = JsonAsContainer(n)->parent) {
-    if (n == value) return kJsonCycle;
-  }
-  return kJsonOk;
+  JsonResult r = CheckCycle(target, value);
+  if (JsonFailed(r)) return r;
+  return JsonAsContainer(value)->parent ? kJsonHeld : kJsonOk;
 }
 
 void Adopt(JsonNode* container, JsonNode* value) {
