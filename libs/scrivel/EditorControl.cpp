@@ -7,7 +7,7 @@
 
 namespace {
 
-// The editor's child-window ID, which its notifications carry as idFrom.
+// The editor's child-m_window ID, which its notifications carry as idFrom.
 const UINT_PTR kEditorId = 100;
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
@@ -18,7 +18,7 @@ HRESULT CEditorControl::Register(HINSTANCE instance) {
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_DBLCLKS;
-  windowClass.lpfnWndProc = StartWindowProc;
+  windowClass.lpfnWndProc = CBaseWindow::StartWindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
   windowClass.lpszClassName = SCRIVEL_CLASS_NAME;
@@ -31,8 +31,8 @@ HRESULT CEditorControl::Register(HINSTANCE instance) {
 
 void CEditorControl::Unregister(HINSTANCE instance) { UnregisterClassW(SCRIVEL_CLASS_NAME, instance); }
 
-HRESULT CEditorControl::Create(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark,
-                               bool systemColours, IEditorControl** editor) {
+HRESULT CEditorControl::CreateEditor(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark,
+                                     bool systemColours, IEditorControl** editor) {
   if (!editor) return E_POINTER;
   *editor = nullptr;
   if (!parent || !rect || tabWidth < 1 || tabWidth > 16) return E_INVALIDARG;
@@ -46,13 +46,8 @@ HRESULT CEditorControl::Create(HINSTANCE instance, HWND parent, const RECT* rect
   if (SUCCEEDED(hr)) {
     control->document->SetWatcher(control);
     control->UpdatePalette();
-    HWND created = CreateWindowExW(0, SCRIVEL_CLASS_NAME, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL,
-                                   rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, parent,
-                                   reinterpret_cast<HMENU>(kEditorId), instance, control);
-    if (!created) {
-      DWORD error = GetLastError();
-      hr = error ? HRESULT_FROM_WIN32(error) : E_ABORT;
-    }
+    hr = control->Create(0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, SCRIVEL_CLASS_NAME, L"", rect->left,
+                         rect->top, rect->right - rect->left, rect->bottom - rect->top, parent, SW_SHOW);
   }
   if (FAILED(hr)) {
     control->Release();
@@ -74,53 +69,20 @@ CEditorControl::~CEditorControl() {
   }
 }
 
-LRESULT CALLBACK CEditorControl::StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_NCCREATE) return DefWindowProcW(window, message, wParam, lParam);
-  CEditorControl* control = static_cast<CEditorControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-  if (!control) return FALSE;
-  // The window's own reference, given back at WM_NCDESTROY.
-  control->AddRef();
-  control->window = window;
-  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-  return WindowProc(window, message, wParam, lParam);
-}
+HMENU CEditorControl::GetCreationMenu() { return reinterpret_cast<HMENU>(kEditorId); }
 
-LRESULT CALLBACK CEditorControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CEditorControl* control = reinterpret_cast<CEditorControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  LRESULT result = 0;
-  BOOL handled = control ? control->OnMessage(message, wParam, lParam, &result) : FALSE;
-  if (message == WM_NCDESTROY && control) {
-    control->window = nullptr;
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    control->OnFinalDestroy();
-    control->Release();
-  }
-  return handled ? result : DefWindowProcW(window, message, wParam, lParam);
-}
-
-void CEditorControl::OnFinalDestroy() {
+void CEditorControl::OnFinalDestroy(HWND) {
   ReleaseBackBuffer();
   dragging = false;
 }
 
-STDMETHODIMP CEditorControl::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEditorControl)) {
+HRESULT CEditorControl::QueryOtherInterface(REFIID iid, void** object) {
+  if (IsEqualIID(iid, IID_IEditorControl)) {
     *object = static_cast<IEditorControl*>(this);
     AddRef();
     return S_OK;
   }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEditorControl::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-
-STDMETHODIMP_(ULONG) CEditorControl::Release() {
-  LONG remaining = InterlockedDecrement(&references);
-  if (remaining == 0) delete this;
-  return static_cast<ULONG>(remaining);
+  return QueryWindowInterface(iid, object);
 }
 
 STDMETHODIMP_(IEditorDocument*) CEditorControl::GetDocument() { return document; }
@@ -192,24 +154,24 @@ STDMETHODIMP CEditorControl::ClearModified() {
 }
 
 STDMETHODIMP CEditorControl::Enable(bool enable) {
-  if (!window) return E_HANDLE;
+  if (!m_window) return E_HANDLE;
   if (!enable) {
-    if (GetCapture() == window) ReleaseCapture();
+    if (GetCapture() == m_window) ReleaseCapture();
     dragging = false;
   }
-  EnableWindow(window, enable ? TRUE : FALSE);
-  InvalidateRect(window, nullptr, FALSE);
+  EnableWindow(m_window, enable ? TRUE : FALSE);
+  InvalidateRect(m_window, nullptr, FALSE);
   return S_OK;
 }
 
 STDMETHODIMP CEditorControl::Focus() {
-  if (!window) return E_HANDLE;
-  SetFocus(window);
+  if (!m_window) return E_HANDLE;
+  SetFocus(m_window);
   return S_OK;
 }
 
 STDMETHODIMP_(bool) CEditorControl::OnCommand(UINT, WPARAM wParam, LPARAM lParam) {
-  if (!window || reinterpret_cast<HWND>(lParam) != window || HIWORD(wParam) != EDITOR_COMMAND_CHANGED) return false;
+  if (!m_window || reinterpret_cast<HWND>(lParam) != m_window || HIWORD(wParam) != EDITOR_COMMAND_CHANGED) return false;
   bool changed = textChanged;
   textChanged = false;
   return changed;
@@ -266,7 +228,7 @@ STDMETHODIMP CEditorControl::SetTheme(bool newDark, bool newSystemColours) {
   dark = newDark;
   systemColours = newSystemColours;
   UpdatePalette();
-  if (window) InvalidateRect(window, nullptr, FALSE);
+  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
   return S_OK;
 }
 
@@ -290,7 +252,7 @@ STDMETHODIMP CEditorControl::SetOption(UINT option, UINT_PTR value) {
   switch (option) {
     case EDITOR_OPTION_OWNER_COLOURING:
       ownerColouring = value != 0;
-      if (window) InvalidateRect(window, nullptr, FALSE);
+      if (m_window) InvalidateRect(m_window, nullptr, FALSE);
       return S_OK;
     case EDITOR_OPTION_KEEP_INDENT:
       keepIndent = value != 0;
@@ -308,13 +270,13 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
   ReleaseBackBuffer();
   MeasureFont();
   UpdateScrollBars();
-  if (window) {
+  if (m_window) {
     if (hasFocus) {
       DestroyCaret();
       hasFocus = false;
-      SendMessageW(window, WM_SETFOCUS, 0, 0);
+      SendMessageW(m_window, WM_SETFOCUS, 0, 0);
     }
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateRect(m_window, nullptr, FALSE);
   }
   return S_OK;
 }
@@ -369,5 +331,5 @@ void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t d
   adjust(caret);
   textChanged = true;
   changePending = true;
-  if (window) InvalidateRect(window, nullptr, FALSE);
+  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
 }

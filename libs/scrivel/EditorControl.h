@@ -1,4 +1,6 @@
 #pragma once
+#include "BaseUnknown.h"
+#include "BaseWindow.h"
 #include "EditorDocument.h"
 #include "Scrivel.h"
 
@@ -15,18 +17,23 @@ struct EDITOR_PALETTE {
 };
 
 // The editor window and its IEditorControl. The window holds one reference on the object from
-// WM_NCCREATE to WM_NCDESTROY, so the object outlives any message it is handling.
-class CEditorControl final : public IEditorControl, private IDocumentWatcher {
+// WM_NCCREATE to WM_NCDESTROY, so the object outlives any message it is handling; handlers
+// attached through its IBaseWindow (the owner's drawn context menu) see its messages first.
+class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEditorControl, private IDocumentWatcher {
  public:
   static HRESULT Register(HINSTANCE instance);
   static void Unregister(HINSTANCE instance);
-  static HRESULT Create(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark, bool systemColours,
-                        IEditorControl** editor);
+  static HRESULT CreateEditor(HINSTANCE instance, HWND parent, const RECT* rect, int tabWidth, bool dark,
+                              bool systemColours, IEditorControl** editor);
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  VT_FORWARD_UNKNOWN()
+  HRESULT QueryOtherInterface(REFIID iid, void** object) override;
+
+  // CBaseWindow
+  HINSTANCE GetInstance() override { return instance; }
+  HMENU GetCreationMenu() override;
+  void OnFinalDestroy(HWND window) override;
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // IEditorControl
   STDMETHODIMP_(IEditorDocument*) GetDocument() override;
@@ -59,12 +66,6 @@ class CEditorControl final : public IEditorControl, private IDocumentWatcher {
   ~CEditorControl();
   CEditorControl(const CEditorControl&) = delete;
   CEditorControl& operator=(const CEditorControl&) = delete;
-
-  static LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The window's own message handling; FALSE leaves the message to DefWindowProcW.
-  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  void OnFinalDestroy();
 
   // IDocumentWatcher
   void OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) override;
@@ -128,8 +129,6 @@ class CEditorControl final : public IEditorControl, private IDocumentWatcher {
   // Dialogs (EditorDialogs.cpp).
   HRESULT ShowGoToLine();
 
-  volatile LONG references = 1;
-  HWND window = nullptr;
   HINSTANCE instance = nullptr;
   CEditorDocument* document = nullptr;
 

@@ -95,7 +95,7 @@ struct CFindDialog {
 };
 
 STDMETHODIMP CEditorControl::ShowFind(bool replace) {
-  if (!window) return E_HANDLE;
+  if (!m_window) return E_HANDLE;
   CDialogTemplate dialog;
   short bottom = replace ? 58 : 40;
   bool ok = dialog.Begin(replace ? L"Replace" : L"Find", 260, static_cast<short>(bottom + 20)) &&
@@ -118,11 +118,11 @@ STDMETHODIMP CEditorControl::ShowFind(bool replace) {
   if (!ok) return E_OUTOFMEMORY;
   CFindDialog state = {this, replace};
   AddRef();
-  INT_PTR result = DialogBoxIndirectParamW(instance, dialog.Get(), DialogOwner(window), CFindDialog::Proc,
+  INT_PTR result = DialogBoxIndirectParamW(instance, dialog.Get(), DialogOwner(m_window), CFindDialog::Proc,
                                            reinterpret_cast<LPARAM>(&state));
   Release();
   if (result == -1) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INTERNAL_ERROR);
-  if (window) SetFocus(window);
+  if (m_window) SetFocus(m_window);
   return S_OK;
 }
 
@@ -172,7 +172,7 @@ INT_PTR CALLBACK GoToLineProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 HRESULT CEditorControl::ShowGoToLine() {
-  if (!window) return E_HANDLE;
+  if (!m_window) return E_HANDLE;
   CDialogTemplate dialog;
   bool ok = dialog.Begin(L"Go to Line", 180, 62) &&
             dialog.Add(DIALOG_STATIC, L"", kStatus, 7, 7, 166, 8, SS_LEFT) &&
@@ -182,25 +182,25 @@ HRESULT CEditorControl::ShowGoToLine() {
   if (!ok) return E_OUTOFMEMORY;
   GO_TO_LINE state = {Text().Lines(), CaretLine()};
   AddRef();
-  INT_PTR result = DialogBoxIndirectParamW(instance, dialog.Get(), DialogOwner(window), GoToLineProc,
+  INT_PTR result = DialogBoxIndirectParamW(instance, dialog.Get(), DialogOwner(m_window), GoToLineProc,
                                            reinterpret_cast<LPARAM>(&state));
   HRESULT hr = S_FALSE;
-  if (result == IDOK && window) hr = GoToLine(0, state.chosen);
+  if (result == IDOK && m_window) hr = GoToLine(0, state.chosen);
   if (result == -1) hr = HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INTERNAL_ERROR);
-  if (window) SetFocus(window);
+  if (m_window) SetFocus(m_window);
   Release();
   return hr;
 }
 
 STDMETHODIMP CEditorControl::ChooseFontAndColours(COLORREF* customColours, int, bool* coloursChanged, int* pointSize) {
   if (!customColours || !coloursChanged || !pointSize) return E_POINTER;
-  if (!window) return E_HANDLE;
+  if (!m_window) return E_HANDLE;
   *coloursChanged = false;
   LOGFONTW logFont = {};
   if (!font || !GetObjectW(font, sizeof(logFont), &logFont)) return E_UNEXPECTED;
   CHOOSEFONTW fontChoice = {};
   fontChoice.lStructSize = sizeof(fontChoice);
-  fontChoice.hwndOwner = DialogOwner(window);
+  fontChoice.hwndOwner = DialogOwner(m_window);
   fontChoice.lpLogFont = &logFont;
   fontChoice.Flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
   AddRef();
@@ -223,14 +223,14 @@ STDMETHODIMP CEditorControl::ChooseFontAndColours(COLORREF* customColours, int, 
   memcpy(slots, customColours, sizeof(slots));
   CHOOSECOLORW colourChoice = {};
   colourChoice.lStructSize = sizeof(colourChoice);
-  colourChoice.hwndOwner = DialogOwner(window);
+  colourChoice.hwndOwner = DialogOwner(m_window);
   colourChoice.rgbResult = palette.paper;
   colourChoice.lpCustColors = slots;
   colourChoice.Flags = CC_RGBINIT | CC_ANYCOLOR;
   if (ChooseColorW(&colourChoice)) {
     chosenPaper[dark ? 1 : 0] = colourChoice.rgbResult;
     UpdatePalette();
-    if (window) InvalidateRect(window, nullptr, FALSE);
+    if (m_window) InvalidateRect(m_window, nullptr, FALSE);
   }
   if (memcmp(slots, customColours, sizeof(slots)) != 0) {
     memcpy(customColours, slots, sizeof(slots));

@@ -39,28 +39,18 @@ CEditorDocument* CEditorDocument::FromInterface(IEditorDocument* document) {
   return ours;
 }
 
-STDMETHODIMP CEditorDocument::QueryInterface(REFIID iid, void** object) {
+HRESULT CEditorDocument::QueryOtherInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEditorDocument)) {
+  if (IsEqualIID(iid, IID_IEditorDocument)) {
     *object = static_cast<IEditorDocument*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (IsEqualIID(iid, IID_CEditorDocumentSelf)) {
+  } else if (IsEqualIID(iid, IID_CEditorDocumentSelf)) {
     *object = this;
-    AddRef();
-    return S_OK;
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
   }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEditorDocument::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-
-STDMETHODIMP_(ULONG) CEditorDocument::Release() {
-  LONG remaining = InterlockedDecrement(&references);
-  if (remaining == 0) delete this;
-  return static_cast<ULONG>(remaining);
+  AddRef();
+  return S_OK;
 }
 
 STDMETHODIMP_(INT64) CEditorDocument::GetLength() { return text.Length(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "BaseUnknown.h"
 #include "Scrivel.h"
 #include "core/TextStorage.h"
 #include "core/UndoHistory.h"
@@ -13,16 +14,15 @@ class IDocumentWatcher {
   ~IDocumentWatcher() = default;
 };
 
-class CEditorDocument final : public IEditorDocument {
+class CEditorDocument final : public CBaseUnknown, public IEditorDocument {
  public:
   // A document holding a copy of the text (null with length 0 for an empty one).
   static HRESULT Create(const wchar_t* text, INT64 length, CEditorDocument** document);
   // The document behind an interface pointer, or null if it is not one of ours.
   static CEditorDocument* FromInterface(IEditorDocument* document);
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  VT_FORWARD_UNKNOWN()
+  HRESULT QueryOtherInterface(REFIID iid, void** object) override;
 
   STDMETHODIMP_(INT64) GetLength() override;
   STDMETHODIMP_(INT64) GetLineCount() override;
@@ -63,10 +63,9 @@ class CEditorDocument final : public IEditorDocument {
 
  private:
   CEditorDocument() = default;
-  ~CEditorDocument() = default;
+  ~CEditorDocument() override = default;
   void Changed(int64_t position, int64_t inserted, int64_t deleted);
 
-  volatile LONG references = 1;
   CTextStorage text;
   CUndoHistory history;
   IDocumentWatcher* watcher = nullptr;

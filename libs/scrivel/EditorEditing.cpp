@@ -198,7 +198,7 @@ HRESULT CEditorControl::CopySelection() {
   Text().GetRange(start, reinterpret_cast<char16_t*>(target), length);
   target[length] = 0;
   GlobalUnlock(memory);
-  if (!OpenClipboard(window)) {
+  if (!OpenClipboard(m_window)) {
     GlobalFree(memory);
     return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INTERNAL_ERROR);
   }
@@ -214,7 +214,7 @@ HRESULT CEditorControl::CopySelection() {
 
 STDMETHODIMP CEditorControl::Paste() {
   if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return S_FALSE;
-  if (!OpenClipboard(window)) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INTERNAL_ERROR);
+  if (!OpenClipboard(m_window)) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_INTERNAL_ERROR);
   HRESULT hr = S_FALSE;
   HANDLE data = GetClipboardData(CF_UNICODETEXT);
   const wchar_t* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
@@ -294,11 +294,11 @@ HRESULT CEditorControl::ReplaceAll(const wchar_t* find, const wchar_t* replaceme
 }
 
 LRESULT CEditorControl::Notify(NMHDR* header) {
-  if (!window) return 0;
-  HWND parent = GetParent(window);
+  if (!m_window) return 0;
+  HWND parent = GetParent(m_window);
   if (!parent) return 0;
-  header->hwndFrom = window;
-  header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+  header->hwndFrom = m_window;
+  header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_window));
   return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }
 
@@ -314,11 +314,11 @@ void CEditorControl::NotifyCaret() {
 }
 
 void CEditorControl::NotifyChanged() {
-  if (!window) return;
-  HWND parent = GetParent(window);
+  if (!m_window) return;
+  HWND parent = GetParent(m_window);
   if (!parent) return;
-  int id = GetDlgCtrlID(window);
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, EDITOR_COMMAND_CHANGED), reinterpret_cast<LPARAM>(window));
+  int id = GetDlgCtrlID(m_window);
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, EDITOR_COMMAND_CHANGED), reinterpret_cast<LPARAM>(m_window));
 }
 
 void CEditorControl::NotifyCharacter(wchar_t character) {
@@ -336,11 +336,11 @@ void CEditorControl::NotifyCharacter(wchar_t character) {
 }
 
 void CEditorControl::EndCommand(bool scrollToCaret) {
-  if (!window) return;
+  if (!m_window) return;
   UpdateScrollBars();
   if (scrollToCaret) ScrollCaretIntoView(false);
   UpdateCaret();
-  InvalidateRect(window, nullptr, FALSE);
+  InvalidateRect(m_window, nullptr, FALSE);
   if (changePending) {
     changePending = false;
     NotifyChanged();

@@ -13,7 +13,7 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-bool CEditorControl::AcceptsInput() const { return window && IsWindowEnabled(window); }
+bool CEditorControl::AcceptsInput() const { return m_window && IsWindowEnabled(m_window); }
 
 BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   *result = 0;
@@ -27,7 +27,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       clientHeight = HIWORD(lParam);
       UpdateScrollBars();
       UpdateCaret();
-      InvalidateRect(window, nullptr, FALSE);
+      InvalidateRect(m_window, nullptr, FALSE);
       return TRUE;
     case WM_ERASEBKGND:
       // Painting covers every pixel from the back buffer, so erasing would only flicker.
@@ -35,9 +35,9 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
+      HDC dc = BeginPaint(m_window, &paint);
       if (dc) Paint(dc, paint.rcPaint);
-      EndPaint(window, &paint);
+      EndPaint(m_window, &paint);
       return TRUE;
     }
     case WM_PRINTCLIENT: {
@@ -47,19 +47,19 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     case WM_SETFOCUS:
       hasFocus = true;
-      CreateCaret(window, nullptr, overwrite ? charWidth : 2, lineHeight);
+      CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
       UpdateCaret();
-      ShowCaret(window);
-      InvalidateRect(window, nullptr, FALSE);
+      ShowCaret(m_window);
+      InvalidateRect(m_window, nullptr, FALSE);
       return TRUE;
     case WM_KILLFOCUS:
       hasFocus = false;
       pendingHighSurrogate = 0;
       DestroyCaret();
-      InvalidateRect(window, nullptr, FALSE);
+      InvalidateRect(m_window, nullptr, FALSE);
       return TRUE;
     case WM_ENABLE:
-      InvalidateRect(window, nullptr, FALSE);
+      InvalidateRect(m_window, nullptr, FALSE);
       return TRUE;
     case WM_GETDLGCODE:
       *result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
@@ -81,8 +81,8 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       return TRUE;
     case WM_IME_STARTCOMPOSITION: {
-      // The composition window opens at the caret in the editor's font.
-      HIMC context = ImmGetContext(window);
+      // The composition m_window opens at the caret in the editor's font.
+      HIMC context = ImmGetContext(m_window);
       if (context) {
         int64_t x = 0;
         int64_t y = 0;
@@ -94,7 +94,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         ImmSetCompositionWindow(context, &form);
         LOGFONTW logFont;
         if (font && GetObjectW(font, sizeof(logFont), &logFont)) ImmSetCompositionFontW(context, &logFont);
-        ImmReleaseContext(window, context);
+        ImmReleaseContext(m_window, context);
       }
       return FALSE;
     }
@@ -105,12 +105,12 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (!AcceptsInput()) return TRUE;
-      SetFocus(window);
+      SetFocus(m_window);
       if (wParam & MK_SHIFT) {
         MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true), true);
         dragging = true;
         dragByWord = false;
-        SetCapture(window);
+        SetCapture(m_window);
         EndCommand(true);
       } else {
         OnMouseDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), message == WM_LBUTTONDBLCLK);
@@ -121,14 +121,14 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return TRUE;
     case WM_LBUTTONUP:
       dragging = false;
-      if (GetCapture() == window) ReleaseCapture();
+      if (GetCapture() == m_window) ReleaseCapture();
       return TRUE;
     case WM_CAPTURECHANGED:
       dragging = false;
       return TRUE;
     case WM_RBUTTONDOWN: {
       if (!AcceptsInput()) return TRUE;
-      SetFocus(window);
+      SetFocus(m_window);
       // A right click outside the selection moves the caret there, so that the menu acts on it.
       int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true);
       if (position < SelectionStart() || position > SelectionEnd() || !HasSelection()) {
@@ -177,7 +177,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (LOWORD(lParam) != HTCLIENT) return FALSE;
       POINT point;
       GetCursorPos(&point);
-      ScreenToClient(window, &point);
+      ScreenToClient(m_window, &point);
       SetCursor(LoadCursorW(nullptr, point.x < gutterWidth ? IDC_ARROW : IDC_IBEAM));
       *result = TRUE;
       return TRUE;
@@ -259,8 +259,8 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
         overwrite = !overwrite;
         if (hasFocus) {
           DestroyCaret();
-          CreateCaret(window, nullptr, overwrite ? charWidth : 2, lineHeight);
-          ShowCaret(window);
+          CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
+          ShowCaret(m_window);
         }
       }
       break;
@@ -333,7 +333,7 @@ void CEditorControl::OnChar(wchar_t character) {
 
 void CEditorControl::OnImeComposition(LPARAM) {
   if (!AcceptsInput()) return;
-  HIMC context = ImmGetContext(window);
+  HIMC context = ImmGetContext(m_window);
   if (!context) return;
   LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
   if (bytes > 0) {
@@ -344,7 +344,7 @@ void CEditorControl::OnImeComposition(LPARAM) {
       free(buffer);
     }
   }
-  ImmReleaseContext(window, context);
+  ImmReleaseContext(m_window, context);
 }
 
 void CEditorControl::OnMouseDown(int x, int y, bool doubleClick) {
@@ -367,7 +367,7 @@ void CEditorControl::OnMouseDown(int x, int y, bool doubleClick) {
   }
   document->History().BreakCoalescing();
   dragging = true;
-  SetCapture(window);
+  SetCapture(m_window);
   EndCommand(true);
 }
 
@@ -399,7 +399,7 @@ void CEditorControl::OnContextMenu(int x, int y) {
     int64_t cy = 0;
     PositionToPoint(caret, &cx, &cy);
     POINT point = {static_cast<LONG>(cx), static_cast<LONG>(cy + lineHeight)};
-    ClientToScreen(window, &point);
+    ClientToScreen(m_window, &point);
     x = point.x;
     y = point.y;
   }
@@ -417,7 +417,7 @@ void CEditorControl::OnContextMenu(int x, int y) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_ENABLED, EDITOR_CMD_SELECT_ALL, L"Select &All\tCtrl+A");
 
-  // The owner gets the caret's line; a very long line is cut to a window around the caret.
+  // The owner gets the caret's line; a very long line is cut to a m_window around the caret.
   const CTextStorage& text = Text();
   int64_t line = CaretLine();
   int64_t lineStart = text.LineStart(line);
@@ -446,7 +446,7 @@ void CEditorControl::OnContextMenu(int x, int y) {
   }
   Notify(&notify.header);
   UINT command = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, window, nullptr));
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, m_window, nullptr));
   EDITOR_MENU_CLOSED_NOTIFY closed = {};
   closed.header.code = EDITOR_NOTIFY_CONTEXT_MENU_CLOSED;
   closed.ownerData = notify.ownerData;
@@ -454,10 +454,10 @@ void CEditorControl::OnContextMenu(int x, int y) {
   DestroyMenu(menu);
   free(lineText);
   if (command >= EDITOR_CMD_UNDO && command <= EDITOR_CMD_SELECT_ALL) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-  } else if (command != 0 && window && GetParent(window)) {
+    SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  } else if (command != 0 && m_window && GetParent(m_window)) {
     // Items the owner added are its own commands.
-    SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    SendMessageW(GetParent(m_window), WM_COMMAND, MAKEWPARAM(command, 0), 0);
   }
 }
 
@@ -465,7 +465,7 @@ void CEditorControl::OnScroll(int bar, int code) {
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SIF_ALL;
-  GetScrollInfo(window, bar, &info);
+  GetScrollInfo(m_window, bar, &info);
   if (bar == SB_VERT) {
     int64_t page = VisibleLines() > 1 ? VisibleLines() - 1 : 1;
     int64_t line = firstLine;

@@ -66,7 +66,7 @@ void CEditorControl::MeasureFont() {
       DeleteObject(candidate);
     }
   }
-  HDC dc = GetDC(window);
+  HDC dc = GetDC(m_window);
   if (!dc) return;
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   TEXTMETRICW metrics = {};
@@ -77,7 +77,7 @@ void CEditorControl::MeasureFont() {
   charWidth = extent.cx >= 10 ? (extent.cx + 5) / 10 : (metrics.tmAveCharWidth > 0 ? metrics.tmAveCharWidth : 8);
   lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 16;
   if (old) SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  ReleaseDC(m_window, dc);
 }
 
 void CEditorControl::UpdatePalette() {
@@ -127,7 +127,7 @@ void CEditorControl::UpdateScrollBars() {
   if (caretColumns > scrollColumns) scrollColumns = caretColumns;
   int64_t widthPixels = (scrollColumns + 1) * charWidth;
   xOffset = Clamp(xOffset, 0, widthPixels > textWidth ? widthPixels - textWidth : 0);
-  if (!window) return;
+  if (!m_window) return;
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -135,11 +135,11 @@ void CEditorControl::UpdateScrollBars() {
   info.nMax = static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX));
   info.nPage = static_cast<UINT>(VisibleLines());
   info.nPos = static_cast<int>(Clamp(firstLine, 0, INT_MAX));
-  SetScrollInfo(window, SB_VERT, &info, TRUE);
+  SetScrollInfo(m_window, SB_VERT, &info, TRUE);
   info.nMax = static_cast<int>(Clamp(widthPixels, 0, INT_MAX));
   info.nPage = static_cast<UINT>(textWidth);
   info.nPos = static_cast<int>(Clamp(xOffset, 0, INT_MAX));
-  SetScrollInfo(window, SB_HORZ, &info, TRUE);
+  SetScrollInfo(m_window, SB_HORZ, &info, TRUE);
 }
 
 void CEditorControl::ScrollTo(int64_t line, int64_t x) {
@@ -147,7 +147,7 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
   xOffset = x;
   UpdateScrollBars();
   UpdateCaret();
-  if (window) InvalidateRect(window, nullptr, FALSE);
+  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void CEditorControl::ScrollCaretIntoView(bool centre) {
@@ -194,7 +194,7 @@ int64_t CEditorControl::PositionFromPoint(int x, int y, bool round) const {
 }
 
 void CEditorControl::UpdateCaret() {
-  if (!window || !hasFocus) return;
+  if (!m_window || !hasFocus) return;
   int64_t x = 0;
   int64_t y = 0;
   PositionToPoint(caret, &x, &y);
@@ -273,7 +273,7 @@ void CEditorControl::Paint(HDC target, const RECT&) {
   if (!EnsureBackBuffer(target)) return;
   HDC dc = backDc;
   HGDIOBJ oldFont = SelectObject(dc, font);
-  bool enabled = window && IsWindowEnabled(window);
+  bool enabled = m_window && IsWindowEnabled(m_window);
   const CTextStorage& text = Text();
   int64_t columnsBefore = scrollColumns;
   int y = 0;
@@ -294,7 +294,7 @@ void CEditorControl::Paint(HDC target, const RECT&) {
 
 void CEditorControl::PaintLine(HDC dc, int64_t line, int y) {
   const CTextStorage& text = Text();
-  bool enabled = window && IsWindowEnabled(window);
+  bool enabled = m_window && IsWindowEnabled(m_window);
   int64_t lineStart = text.LineStart(line);
   int64_t lineEnd = text.LineEnd(line);
   int64_t caretLine = CaretLine();

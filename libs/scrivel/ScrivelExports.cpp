@@ -32,5 +32,5 @@ extern "C" HRESULT WINAPI ScrivelUnregisterClass() {
 
 extern "C" HRESULT WINAPI ScrivelCreateEditor(HWND parent, const RECT* rect, int tabWidth, bool dark, bool systemColours,
                                               IEditorControl** editor) {
-  return CEditorControl::Create(Module(), parent, rect, tabWidth, dark, systemColours, editor);
+  return CEditorControl::CreateEditor(Module(), parent, rect, tabWidth, dark, systemColours, editor);
 }
