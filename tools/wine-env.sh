@@ -2,7 +2,7 @@
 # vt_wine_env <build-dir>: exports WINEPREFIX (inside the build), a quiet WINEDEBUG, and overrides
 # that keep Wine's debugger from waiting on a crash and skip the browser/runtime installers.
 vt_wine_env() {
-  export WINEPREFIX="${VT_WINEPREFIX:-$1/wineprefix}"
+  export WINEPREFIX="${VT_WINEPREFIX:-$(cd "$1" && pwd)/wineprefix}"
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
   export WINEARCH=win64

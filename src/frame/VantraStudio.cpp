@@ -324,7 +324,7 @@ STDMETHODIMP CVantraStudio::QueryStatus(const GUID* group, ULONG count, OLECMD* 
         commands[i].cmdf = enabled;
         break;
       case IDM_CLOSE_PROJECT:
-        commands[i].cmdf = m_project ? enabled : OLECMDF_SUPPORTED;
+        commands[i].cmdf = m_project ? enabled : static_cast<DWORD>(OLECMDF_SUPPORTED);
         break;
       default:
         if (m_project) m_project->QueryStatus(group, 1, &commands[i], text);

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <docobj.h>
 #include "BaseUnknown.h"
 #include "BaseWindow.h"

@@ -55,8 +55,8 @@ TEST_F(ProjectCommandsTest, RemoveTakesFileOutOfTreeTableAndProjectFile) {
   std::string text = SavedText(path);
   EXPECT_EQ(std::string::npos, text.find("\"a\""));
   EXPECT_NE(std::string::npos, text.find("\"x\""));
-  EXPECT_EQ(std::string("\xEF\xBB\xBFkeep me"), std::string(ReadFile(folder.Path(L"a")).begin(), ReadFile(folder.Path(L"a")).end()))
-      << "the file itself is not touched";
+  auto kept = ReadFile(folder.Path(L"a"));
+  EXPECT_EQ(std::string("\xEF\xBB\xBFkeep me"), std::string(kept.begin(), kept.end())) << "the file itself is not touched";
 }
 
 TEST_F(ProjectCommandsTest, CommandStatus) {

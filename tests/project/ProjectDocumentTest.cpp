@@ -75,7 +75,9 @@ TEST_F(ProjectDocumentTest, RefusesMalformedFiles) {
     std::wstring path = WriteFile(L"bad.vtproj", c.bytes);
     HRESULT hr = OpenProject(path);
     EXPECT_TRUE(FAILED(hr)) << c.name;
-    if (c.expected) EXPECT_EQ(c.expected, hr) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(c.expected, hr) << c.name;
+    }
     EXPECT_EQ(nullptr, project);
     EXPECT_TRUE(TreeTexts().empty()) << c.name << ": nothing of a failed project stays in the tree";
   }

@@ -1,0 +1,106 @@
+#include "StudioProcess.h"
+
+namespace {
+struct FindFrame {
+  DWORD processId;
+  HWND frame;
+};
+
+BOOL CALLBACK MatchFrame(HWND window, LPARAM param) {
+  FindFrame* find = reinterpret_cast<FindFrame*>(param);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  wchar_t name[64];
+  if (processId == find->processId && GetClassNameW(window, name, 64) && wcscmp(name, L"VantraStudioCls") == 0 &&
+      IsWindowVisible(window)) {
+    find->frame = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void SendMouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof(input));
+}
+}  // namespace
+
+StudioProcess::~StudioProcess() {
+  if (m_process.hProcess) {
+    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_process.hProcess, 1);
+    CloseHandle(m_process.hProcess);
+    CloseHandle(m_process.hThread);
+  }
+}
+
+bool StudioProcess::Start() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  wchar_t* slash = wcsrchr(path, L'\\');
+  if (!slash) return false;
+  wcscpy(slash + 1, L"VantraStudio.exe");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return false;
+  FindFrame find{m_process.dwProcessId, nullptr};
+  WaitFor([&] {
+    EnumWindows(MatchFrame, reinterpret_cast<LPARAM>(&find));
+    return find.frame != nullptr;
+  });
+  m_frame = find.frame;
+  return m_frame != nullptr;
+}
+
+bool StudioProcess::WaitForExit(DWORD milliseconds, DWORD* exitCode) {
+  if (WaitForSingleObject(m_process.hProcess, milliseconds) != WAIT_OBJECT_0) return false;
+  GetExitCodeProcess(m_process.hProcess, exitCode);
+  return true;
+}
+
+std::wstring StudioProcess::Caption() const {
+  wchar_t text[260] = {};
+  GetWindowTextW(m_frame, text, 260);
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+HWND WaitForDialog(const wchar_t* title, DWORD milliseconds) {
+  HWND dialog = nullptr;
+  WaitFor([&] { return (dialog = FindWindowW(L"#32770", title)) != nullptr && IsWindowVisible(dialog); }, milliseconds);
+  if (dialog) Sleep(200);  // let it finish initialising its controls
+  return dialog;
+}
+
+bool AnswerFileDialog(const wchar_t* title, const std::wstring& path) {
+  HWND dialog = WaitForDialog(title);
+  if (!dialog) return false;
+  SetDlgItemTextW(dialog, 0x47C, path.c_str());
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return WaitFor([&] { return !IsWindow(dialog); });
+}
+
+void RightClickAt(POINT screen) {
+  SetCursorPos(screen.x, screen.y);
+  Sleep(100);
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  Sleep(50);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+}
+
+void PressKey(WORD virtualKey) {
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_KEYBOARD;
+  input[0].ki.wVk = input[1].ki.wVk = virtualKey;
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+
+// VantraStudio.exe running beside the test, found by its main window.
+class StudioProcess {
+ public:
+  StudioProcess() = default;
+  ~StudioProcess();
+  StudioProcess(const StudioProcess&) = delete;
+  StudioProcess& operator=(const StudioProcess&) = delete;
+
+  // Starts the program from the test's own folder and waits for its main window.
+  bool Start();
+  // Waits for the process to end; false on a time-out.
+  bool WaitForExit(DWORD milliseconds, DWORD* exitCode);
+  HWND Frame() const { return m_frame; }
+  HWND Tree() const { return GetDlgItem(m_frame, 1002); }
+  std::wstring Caption() const;
+
+ private:
+  PROCESS_INFORMATION m_process = {};
+  HWND m_frame = nullptr;
+};
+
+// Polls `condition` every 50 ms until it holds or `milliseconds` pass.
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 10000);
+// A dialog of class #32770 with that title, once it shows.
+HWND WaitForDialog(const wchar_t* title, DWORD milliseconds = 10000);
+// Answers a file dialog: types the path and presses OK.
+bool AnswerFileDialog(const wchar_t* title, const std::wstring& path);
+// A real right click at a point on the screen, through the system's input queue.
+void RightClickAt(POINT screen);
+// A real key press and release.
+void PressKey(WORD virtualKey);
