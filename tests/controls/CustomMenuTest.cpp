@@ -384,8 +384,48 @@ TEST_F(CustomMenuTest, UnlistedItemIsCentredWithoutCheckColumn) {
   EXPECT_EQ(accelerator.right, canvas.InkRight(item, kBackground));
 }
 
+// A menu bar in the dark theme, drawn by the system through the handler in a real window.
+TEST_F(CustomMenuTest, MenuBarIsDrawnDarkWithCentredItems) {
+  ASSERT_TRUE(SetMenu(m_host->Window(), m_bar));
+  AttachTo(m_bar, nullptr);
+  ShowWindow(m_host->Window(), SW_SHOWNOACTIVATE);
+  DrawMenuBar(m_host->Window());
+  RedrawWindow(m_host->Window(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  MSG msg;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 500;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+  RECT file = {};
+  ASSERT_TRUE(GetMenuItemRect(m_host->Window(), m_bar, 0, &file));
+  HDC screen = GetDC(nullptr);
+  int dark = 0, ink = 0, inkLeft = file.right, inkRight = file.left;
+  for (int y = file.top; y < file.bottom; ++y) {
+    for (int x = file.left; x < file.right; ++x) {
+      COLORREF pixel = GetPixel(screen, x, y);
+      if (pixel == kBackground) {
+        ++dark;
+      } else if (pixel == kText || GetRValue(pixel) > 150) {
+        ++ink;
+        if (x < inkLeft) inkLeft = x;
+        if (x > inkRight) inkRight = x;
+      }
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  if (const char* hold = getenv("VT_DARK_MENU_HOLD_MS")) Sleep(static_cast<DWORD>(atoi(hold)));
+  SetMenu(m_host->Window(), nullptr);
+  int area = (file.right - file.left) * (file.bottom - file.top);
+  EXPECT_GT(dark, area / 2) << "the item's background is dark";
+  ASSERT_GT(ink, 0) << "the item's text is drawn";
+  // Centred: the text's ink leaves about as much room on the left as on the right (the glyphs'
+  // side bearings make up the few pixels of difference; a check-mark column would add 20).
+  int leftRoom = inkLeft - file.left, rightRoom = file.right - 1 - inkRight;
+  EXPECT_LE(abs(leftRoom - rightRoom), 4) << leftRoom << " / " << rightRoom;
+}
+
 // Opens the File popup for real and looks at the screen while it is up. With VT_DARK_MENU_HOLD_MS
-// set, the menu stays open that long after its checks, for a screenshot.
+// set, this and the menu-bar test keep their menus up that long after the checks, for a screenshot.
 TEST_F(CustomMenuTest, TrackedPopupIsDrawnDark) {
   HMENU popup = m_file;
   AttachTo(popup, popup);
