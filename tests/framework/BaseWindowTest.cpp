@@ -116,6 +116,7 @@ TEST(BaseWindowIid, MatchesPublishedValue) {
   IID expected;
   ASSERT_EQ(NOERROR, IIDFromString(const_cast<LPOLESTR>(L"{60BA8858-E9C8-4F22-BD55-361CDF9BEC75}"), &expected));
   EXPECT_TRUE(IsEqualIID(expected, IID_IBaseWindow));
+  EXPECT_TRUE(IsEqualIID(expected, __uuidof(IBaseWindow)));
 }
 
 TEST_F(BaseWindowTest, HandlersSeeMessagesBeforeTheWindowThenDefaultProcessing) {
