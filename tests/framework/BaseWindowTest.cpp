@@ -185,6 +185,8 @@ TEST_F(BaseWindowTest, ProcessMessageFlagsSelectTheStages) {
 
 TEST_F(BaseWindowTest, ObjectOutlivesCreatorReferenceUntilNcDestroy) {
   ASSERT_EQ(S_OK, CreateTopLevel());
+  // Messages before WM_NCCREATE (WM_GETMINMAXINFO for a top-level window) never reach the object.
+  EXPECT_EQ(static_cast<UINT>(WM_NCCREATE), m_object->m_firstMessage);
   HWND window = m_object->Window();
   EXPECT_EQ(2, m_object->RefCount());  // creator + window
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(static_cast<CBaseWindow*>(m_object)), GetWindowLongPtrW(window, GWLP_USERDATA));
