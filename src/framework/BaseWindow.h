@@ -40,6 +40,8 @@ struct IBaseWindow : public IOleWindow {
   virtual HRESULT StartTimer(UINT elapse, UINT_PTR* id) = 0;
   virtual HRESULT StopTimer(UINT_PTR id) = 0;
 };
+// Lets __uuidof and IID_PPV_ARGS name the interface.
+__CRT_UUID_DECL(IBaseWindow, 0x60BA8858, 0xE9C8, 0x4F22, 0xBD, 0x55, 0x36, 0x1C, 0xDF, 0x9B, 0xEC, 0x75)
 
 // Binds a Win32 window to its object: the window holds one reference on the object from
 // WM_NCCREATE to WM_NCDESTROY, and each message becomes a virtual call (subclass handlers in

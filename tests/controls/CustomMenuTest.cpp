@@ -384,55 +384,137 @@ TEST_F(CustomMenuTest, UnlistedItemIsCentredWithoutCheckColumn) {
   EXPECT_EQ(accelerator.right, canvas.InkRight(item, kBackground));
 }
 
-// Opens the File popup for real and looks at the screen while it is up. With VT_DARK_MENU_HOLD_MS
-// set, the menu stays open that long after its checks, for a screenshot.
-TEST_F(CustomMenuTest, TrackedPopupIsDrawnDark) {
-  HMENU popup = m_file;
-  AttachTo(popup, popup);
-  ShowWindow(m_host->Window(), SW_SHOW);
-  SetForegroundWindow(m_host->Window());
-  UpdateWindow(m_host->Window());
+// A menu bar in the dark theme, drawn by the system through the handler in a real window.
+TEST_F(CustomMenuTest, MenuBarIsDrawnDarkWithCentredItems) {
+  ASSERT_TRUE(SetMenu(m_host->Window(), m_bar));
+  AttachTo(m_bar, nullptr);
+  ShowWindow(m_host->Window(), SW_SHOWNOACTIVATE);
+  DrawMenuBar(m_host->Window());
+  RedrawWindow(m_host->Window(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  MSG msg;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 500;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+  RECT file = {}, frame = {};
+  ASSERT_TRUE(GetMenuItemRect(m_host->Window(), m_bar, 0, &file));
+  GetWindowRect(m_host->Window(), &frame);
+  OffsetRect(&file, -frame.left, -frame.top);
+  // Read through the window's own device context: the screen may show other programs' windows.
+  HDC dc = GetWindowDC(m_host->Window());
+  int dark = 0, ink = 0, inkLeft = file.right, inkRight = file.left;
+  for (int y = file.top; y < file.bottom; ++y) {
+    for (int x = file.left; x < file.right; ++x) {
+      COLORREF pixel = GetPixel(dc, x, y);
+      if (pixel == kBackground) {
+        ++dark;
+      } else if (pixel == kText || GetRValue(pixel) > 150) {
+        ++ink;
+        if (x < inkLeft) inkLeft = x;
+        if (x > inkRight) inkRight = x;
+      }
+    }
+  }
+  ReleaseDC(m_host->Window(), dc);
+  if (const char* hold = getenv("VT_DARK_MENU_HOLD_MS")) Sleep(static_cast<DWORD>(atoi(hold)));
+  SetMenu(m_host->Window(), nullptr);
+  int area = (file.right - file.left) * (file.bottom - file.top);
+  EXPECT_GT(dark, area / 2) << "the item's background is dark";
+  ASSERT_GT(ink, 0) << "the item's text is drawn";
+  // Centred: the text's ink leaves about as much room on the left as on the right (the glyphs'
+  // side bearings make up the few pixels of difference; a check-mark column would add 20).
+  int leftRoom = inkLeft - file.left, rightRoom = file.right - 1 - inkRight;
+  EXPECT_LE(abs(leftRoom - rightRoom), 4) << leftRoom << " / " << rightRoom;
+}
 
-  std::atomic<int> darkShare{-1}, selectedPixels{-1};
-  HWND host = m_host->Window();
+// The visible popup-menu window of the given thread, if any (other programs on the same display
+// may have menus of their own).
+HWND VisibleMenuOf(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM param) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (wcscmp(name, L"#32768") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+struct TrackedLook {
+  bool undisturbed = false;  // the menu stayed open, its first item highlighted, until closed here
+  int darkShare = -1;        // percent of the menu window in the background colour
+  int selectedPixels = -1;   // pixels in the selected background after highlighting an item
+};
+
+// Tracks `popup` from `host` while a second thread looks at the menu window, highlights the first item
+// with the keyboard, looks again and closes the menu with Escape.
+bool FirstItemHighlighted(HMENU popup) { return (GetMenuState(popup, 0, MF_BYPOSITION) & MF_HILITE) != 0; }
+
+TrackedLook TrackAndLook(HMENU popup, HWND host) {
+  TrackedLook look;
+  DWORD thread = GetCurrentThreadId();
   std::thread observer([&] {
     HWND menuWindow = nullptr;
     for (int i = 0; i < 250 && !menuWindow; ++i) {
       Sleep(20);
-      HWND found = FindWindowW(L"#32768", nullptr);
-      if (found && IsWindowVisible(found)) menuWindow = found;
+      menuWindow = VisibleMenuOf(thread);
     }
-    if (menuWindow) {
-      Sleep(300);
-      RECT rect;
-      GetWindowRect(menuWindow, &rect);
-      HDC screen = GetDC(nullptr);
-      auto count = [&](COLORREF color) {
-        int n = 0;
-        for (int y = rect.top; y < rect.bottom; ++y)
-          for (int x = rect.left; x < rect.right; ++x)
-            if (GetPixel(screen, x, y) == color) ++n;
-        return n;
-      };
-      int total = (rect.right - rect.left) * (rect.bottom - rect.top);
-      darkShare = total ? 100 * count(kBackground) / total : 0;
-      PostMessageW(host, WM_KEYDOWN, VK_DOWN, 0);  // highlight the first item
-      Sleep(300);
-      selectedPixels = count(kSelectedBackground);
-      ReleaseDC(nullptr, screen);
-      const char* hold = getenv("VT_DARK_MENU_HOLD_MS");
-      if (hold) Sleep(static_cast<DWORD>(atoi(hold)));
-    }
-    for (int i = 0; i < 50 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)); ++i) {
-      PostMessageW(host, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!menuWindow) return;
+    Sleep(300);
+    // Read through the menu window's own device context: the screen may show other programs'
+    // windows on top of it.
+    RECT rect;
+    GetWindowRect(menuWindow, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+    HDC dc = GetWindowDC(menuWindow);
+    auto count = [&](COLORREF color) {
+      int n = 0;
+      for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+          if (GetPixel(dc, x, y) == color) ++n;
+      return n;
+    };
+    int total = (rect.right - rect.left) * (rect.bottom - rect.top);
+    look.darkShare = total ? 100 * count(kBackground) / total : 0;
+    PostMessageW(host, WM_KEYDOWN, VK_DOWN, 0);
+    for (int i = 0; i < 50 && !FirstItemHighlighted(popup); ++i) Sleep(20);
+    Sleep(200);
+    bool highlighted = FirstItemHighlighted(popup);
+    look.selectedPixels = count(kSelectedBackground);
+    highlighted = highlighted && FirstItemHighlighted(popup);
+    ReleaseDC(menuWindow, dc);
+    if (const char* hold = getenv("VT_DARK_MENU_HOLD_MS")) Sleep(static_cast<DWORD>(atoi(hold)));
+    look.undisturbed = highlighted && VisibleMenuOf(thread) == menuWindow;
+    for (int i = 0; i < 50 && VisibleMenuOf(thread); ++i) {
+      PostMessageW(host, i < 10 ? WM_KEYDOWN : WM_CANCELMODE, VK_ESCAPE, 0);
       Sleep(100);
-      if (i > 10) PostMessageW(host, WM_CANCELMODE, 0, 0);
     }
   });
   TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN, 100, 100, 0, host, nullptr);
   observer.join();
-  EXPECT_GT(darkShare.load(), 50) << "share of the menu window in the dark background colour";
-  EXPECT_GT(selectedPixels.load(), 100) << "pixels of the selected item's background";
+  return look;
+}
+
+// Opens the File popup for real and looks at the screen while it is up. With VT_DARK_MENU_HOLD_MS
+// set, this and the menu-bar test keep their menus up that long after the checks, for a screenshot.
+TEST_F(CustomMenuTest, TrackedPopupIsDrawnDark) {
+  AttachTo(m_file, m_file);
+  ShowWindow(m_host->Window(), SW_SHOW);
+  UpdateWindow(m_host->Window());
+  // Another program activating a window on the same display, or the pointer passing over the
+  // menu, closes the menu or moves its highlight; only a look at an undisturbed menu counts.
+  TrackedLook look;
+  for (int attempt = 0; attempt < 5 && !look.undisturbed; ++attempt) {
+    SetForegroundWindow(m_host->Window());
+    look = TrackAndLook(m_file, m_host->Window());
+  }
+  ASSERT_TRUE(look.undisturbed) << "the menu never stayed open";
+  EXPECT_GT(look.darkShare, 50) << "share of the menu window in the dark background colour";
+  EXPECT_GT(look.selectedPixels, 100) << "pixels of the selected item's background";
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ TEST(BaseWindowIid, MatchesPublishedValue) {
   IID expected;
   ASSERT_EQ(NOERROR, IIDFromString(const_cast<LPOLESTR>(L"{60BA8858-E9C8-4F22-BD55-361CDF9BEC75}"), &expected));
   EXPECT_TRUE(IsEqualIID(expected, IID_IBaseWindow));
+  EXPECT_TRUE(IsEqualIID(expected, __uuidof(IBaseWindow)));
 }
 
 TEST_F(BaseWindowTest, HandlersSeeMessagesBeforeTheWindowThenDefaultProcessing) {
@@ -184,6 +185,8 @@ TEST_F(BaseWindowTest, ProcessMessageFlagsSelectTheStages) {
 
 TEST_F(BaseWindowTest, ObjectOutlivesCreatorReferenceUntilNcDestroy) {
   ASSERT_EQ(S_OK, CreateTopLevel());
+  // Messages before WM_NCCREATE (WM_GETMINMAXINFO for a top-level window) never reach the object.
+  EXPECT_EQ(static_cast<UINT>(WM_NCCREATE), m_object->m_firstMessage);
   HWND window = m_object->Window();
   EXPECT_EQ(2, m_object->RefCount());  // creator + window
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(static_cast<CBaseWindow*>(m_object)), GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -36,6 +36,7 @@ class CTestWindow : public CBaseUnknown, public CBaseWindow {
     return CBaseWindow::OnCreated(style, showCommand);
   }
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (!m_firstMessage) m_firstMessage = message;
     if (message == kProbeMessage && m_log) m_log->push_back("window");
     if (message == WM_TIMER && m_log) m_log->push_back("timer " + std::to_string(wParam));
     if (message == kProbeMessage && lParam == 7) {
@@ -48,6 +49,7 @@ class CTestWindow : public CBaseUnknown, public CBaseWindow {
   LONG RefCount() const { return m_refCount; }
   TArray<ISubclassedHandler*>* Handlers() const { return m_handlers; }
   HRESULT m_createdResult = S_OK;
+  UINT m_firstMessage = 0;
 
  private:
   std::vector<std::string>* m_log;
