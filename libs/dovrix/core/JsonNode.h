@@ -25,6 +25,7 @@ enum class JsonKind : uint8_t { Null, False, True, Number, String, Array, Object
 enum JsonNodeFlags : uint8_t {
   kNodeStatic = 1,   // shared literal: never counted, never freed
   kNodeInChunk = 2,  // lives in a chunk; chunkOffset leads back to it
+  kNodeSharedName = 4,  // the one node of its text among the member names of one parse
 };
 
 struct JsonNode {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "JsonChunk.h"
 #include "JsonStack.h"
@@ -11,6 +14,28 @@ namespace dovrix {
 namespace {
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Steps over characters that need no attention in a string (anything but '"', '\\' and control
+// characters), eight at a time where the processor allows; the caller looks at the rest.
+inline const char16_t* SkipPlainChars(const char16_t* q, const char16_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i backslash = _mm_set1_epi16(u'\\');
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i zero = _mm_setzero_si128();
+  while (end - q >= 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // Unsigned 0x20 - v saturates to 0 exactly for the characters at or above 0x20.
+    __m128i control = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, v), zero), _mm_set1_epi16(-1));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)), control);
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (bits) return q + (__builtin_ctz(bits) >> 1);
+    q += 8;
+  }
+#endif
+  while (q < end && *q != u'"' && *q != u'\\' && *q >= 0x20) ++q;
+  return q;
+}
 
 inline int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -62,6 +87,7 @@ class CNameTable {
     size_t i = hash & kMask;
     while (slots_[i].node) i = (i + 1) & kMask;
     slots_[i] = Slot{node, hash};
+    node->flags |= kNodeSharedName;
     node->refs.store(node->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ++count_;
   }
@@ -231,14 +257,11 @@ JsonResult CParser::ParseString(JsonNode** out, bool isName) {
   bool escaped = false;
   // First pass: find the closing quote and check every escape, so that decoding cannot fail.
   for (;;) {
+    q = SkipPlainChars(q, end_);
     if (q == end_) return kJsonSyntax;
     char16_t c = *q;
     if (c == u'"') break;
     if (c < 0x20) return kJsonSyntax;
-    if (c != u'\\') {
-      ++q;
-      continue;
-    }
     escaped = true;
     if (end_ - q < 2) return kJsonSyntax;
     switch (q[1]) {
@@ -273,6 +296,11 @@ JsonResult CParser::ParseString(JsonNode** out, bool isName) {
     memcpy(d, start, raw * 2);
   } else {
     for (const char16_t* s = start; s < q;) {
+      const char16_t* plain = SkipPlainChars(s, q);
+      memcpy(d, s, static_cast<size_t>(plain - s) * 2);
+      d += plain - s;
+      s = plain;
+      if (s == q) break;
       char16_t c = *s++;
       if (c == u'\\') {
         switch (c = *s++) {
@@ -350,10 +378,13 @@ JsonResult CParser::ParseLiteral(JsonNode** out) {
 
 JsonResult CParser::CheckDuplicates(const JsonNode* const* entries, size_t members) {
   if (members < 2) return kJsonOk;
+  // Two shared names are equal only when they are the same node.
   auto same = [](const JsonNode* a, const JsonNode* b) {
-    return a == b || JsonTextEquals(a, JsonText(b), b->length);
+    if (a == b) return true;
+    if (a->flags & b->flags & kNodeSharedName) return false;
+    return JsonTextEquals(a, JsonText(b), b->length);
   };
-  if (members <= 8) {
+  if (members <= 16) {
     for (size_t i = 0; i < members; ++i) {
       for (size_t j = i + 1; j < members; ++j) {
         if (same(entries[2 * i], entries[2 * j])) return kJsonDuplicate;
