@@ -5,7 +5,9 @@
 namespace dovrix {
 
 namespace {
-constexpr size_t kMaxChunk = 1024 * 1024;
+// Below the size from which heaps hand blocks straight to the system (about 512 KB on Windows),
+// so that freed chunks are reused from the heap rather than mapped and faulted in again.
+constexpr size_t kMaxChunk = 256 * 1024;
 }
 
 void JsonChunkFree(void* allocation, uint32_t offset) {

@@ -14,6 +14,8 @@ namespace {
 // step, and the first to end decides, so that neither a deep target nor a large value makes
 // an insertion slow.
 JsonResult CheckCycle(JsonNode* target, JsonNode* value) {
+  // An empty container is nobody's ancestor; new containers usually go in empty.
+  if (value->length == 0) return value == target ? kJsonCycle : kJsonOk;
   TJsonStack<JsonNode*> below;
   bool walkBelow = !JsonFailed(below.Push(value));
   for (JsonNode* up = target;;) {
