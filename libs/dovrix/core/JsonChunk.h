@@ -26,9 +26,8 @@ class JsonChunkAllocator {
   JsonChunkAllocator& operator=(const JsonChunkAllocator&) = delete;
   ~JsonChunkAllocator() { Finish(); }
 
-  // bytes must be a multiple of 8. Null when memory runs out. `uses` is the number of frees the
-  // block will see: a container and its first item buffer share one block and are freed apart.
-  void* Allocate(size_t bytes, uint32_t* offset, uint32_t uses = 1);
+  // bytes must be a multiple of 8. Null when memory runs out.
+  void* Allocate(size_t bytes, uint32_t* offset);
   // Settles the counts and lets go of the current chunk. Nothing made here may be freed before.
   void Finish();
 

@@ -60,8 +60,10 @@ void JsonAddRef(JsonNode* node) {
   if (!(node->flags & kNodeStatic)) node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void JsonFreeItems(JsonItems* items) {
-  if (items) FreeBlock(items, items->flags, items->chunkOffset);
+void JsonFreeEntries(JsonContainer* c) {
+  if (c->entries && !(c->flags & kNodeInlineEntries)) JsonFree(static_cast<JsonItems*>(c->entries) - 1);
+  c->entries = nullptr;
+  c->flags &= static_cast<uint8_t>(~kNodeInlineEntries);
 }
 
 void JsonRelease(JsonNode* node) {
@@ -99,7 +101,7 @@ void JsonRelease(JsonNode* node) {
         drop(members[i].value);
       }
     }
-    JsonFreeItems(c->items);
+    JsonFreeEntries(c);
     FreeNode(c);
   }
 }
@@ -123,7 +125,7 @@ JsonResult JsonNewContainer(JsonKind kind, JsonNode** out) {
   c->spare = 0;
   c->length = 0;
   c->chunkOffset = 0;
-  c->items = nullptr;
+  c->entries = nullptr;
   c->parent = nullptr;
   *out = c;
   return kJsonOk;

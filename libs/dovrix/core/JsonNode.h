@@ -26,6 +26,7 @@ enum JsonNodeFlags : uint8_t {
   kNodeStatic = 1,   // shared literal: never counted, never freed
   kNodeInChunk = 2,  // lives in a chunk; chunkOffset leads back to it
   kNodeSharedName = 4,  // the one node of its text among the member names of one parse
+  kNodeInlineEntries = 8,  // a container whose entries follow it in its own block
 };
 
 struct JsonNode {
@@ -43,18 +44,16 @@ struct JsonMember {
   JsonNode* value;
 };
 
-// Header of a container's child buffer; the entries follow it.
+// Header of a container's entries on the heap; the entries follow it. A parsed container's
+// entries follow the container itself instead (kNodeInlineEntries), exactly as many as it was
+// parsed with: the first insertion moves them to the heap.
 struct JsonItems {
-  uint32_t capacity;  // entries
-  uint8_t flags;      // kNodeInChunk
-  uint8_t spare[3];
-  uint32_t chunkOffset;
-  uint32_t spare2;
+  uint64_t capacity;
+  uint64_t spare;
 };
-static_assert(sizeof(JsonItems) == 16, "entries follow at an aligned offset");
 
 struct JsonContainer : JsonNode {
-  JsonItems* items;   // null while capacity is 0
+  void* entries;      // JsonNode* of an array, JsonMember of an object; null while there are none
   JsonNode* parent;   // the container holding this one; while being freed, the next to free
 };
 
@@ -68,11 +67,13 @@ inline const char16_t* JsonText(const JsonNode* n) { return reinterpret_cast<con
 inline char16_t* JsonText(JsonNode* n) { return reinterpret_cast<char16_t*>(n + 1); }
 inline JsonContainer* JsonAsContainer(JsonNode* n) { return static_cast<JsonContainer*>(n); }
 inline const JsonContainer* JsonAsContainer(const JsonNode* n) { return static_cast<const JsonContainer*>(n); }
-inline JsonNode** JsonElements(const JsonContainer* c) {
-  return c->items ? reinterpret_cast<JsonNode**>(c->items + 1) : nullptr;
-}
-inline JsonMember* JsonMembers(const JsonContainer* c) {
-  return c->items ? reinterpret_cast<JsonMember*>(c->items + 1) : nullptr;
+inline JsonNode** JsonElements(const JsonContainer* c) { return static_cast<JsonNode**>(c->entries); }
+inline JsonMember* JsonMembers(const JsonContainer* c) { return static_cast<JsonMember*>(c->entries); }
+// Entries the container has room for.
+inline size_t JsonCapacity(const JsonContainer* c) {
+  if (!c->entries) return 0;
+  if (c->flags & kNodeInlineEntries) return c->length;
+  return static_cast<const JsonItems*>(c->entries)[-1].capacity;
 }
 // Bytes of a scalar node with `length` characters of text, rounded to keep chunks aligned.
 inline size_t JsonScalarBytes(size_t length) { return (sizeof(JsonNode) + length * 2 + 7) & ~static_cast<size_t>(7); }
@@ -82,7 +83,7 @@ void JsonAddRef(JsonNode* node);
 // Gives back one reference; a node whose last reference goes frees its subtree without
 // recursion, so that any depth is safe.
 void JsonRelease(JsonNode* node);
-void JsonFreeItems(JsonItems* items);
+void JsonFreeEntries(JsonContainer* container);
 
 // Heap-made nodes, each with one reference for the caller.
 JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out);

@@ -420,11 +420,10 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
     r = CheckDuplicates(first, count);
     if (JsonFailed(r)) return r;
   }
-  // The container and its items share one block.
-  size_t itemBytes = entries ? sizeof(JsonItems) + entries * sizeof(JsonNode*) : 0;
+  // The container and its entries share one block.
   uint32_t offset;
   auto* c = static_cast<JsonContainer*>(
-      chunks_.Allocate(sizeof(JsonContainer) + itemBytes, &offset, entries ? 2 : 1));
+      chunks_.Allocate(sizeof(JsonContainer) + entries * sizeof(JsonNode*), &offset));
   if (!c) return kJsonOutOfMemory;
   c->refs.store(1, std::memory_order_relaxed);
   c->kind = frame.kind;
@@ -433,15 +432,11 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
   c->length = static_cast<uint32_t>(count);
   c->chunkOffset = offset;
   c->parent = nullptr;
-  c->items = nullptr;
+  c->entries = nullptr;
   if (entries) {
-    auto* items = reinterpret_cast<JsonItems*>(c + 1);
-    memset(items, 0, sizeof(JsonItems));
-    items->capacity = static_cast<uint32_t>(count);
-    items->flags = kNodeInChunk;
-    items->chunkOffset = offset + static_cast<uint32_t>(sizeof(JsonContainer));
-    memcpy(items + 1, first, entries * sizeof(JsonNode*));
-    c->items = items;
+    c->flags |= kNodeInlineEntries;
+    c->entries = c + 1;
+    memcpy(c->entries, first, entries * sizeof(JsonNode*));
     for (size_t i = 0; i < entries; ++i) {
       if (JsonIsContainer(first[i])) JsonAsContainer(first[i])->parent = c;
     }
