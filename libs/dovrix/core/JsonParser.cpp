@@ -7,6 +7,7 @@
 #endif
 
 #include "JsonChunk.h"
+#include "JsonNumber.h"
 #include "JsonStack.h"
 
 namespace dovrix {
@@ -150,7 +151,7 @@ class CParser {
   JsonResult ParseLiteral(JsonNode** out);
   JsonResult FinishContainer(JsonNode** out);
   JsonResult CheckDuplicates(const JsonNode* const* entries, size_t members);
-  JsonResult NewScalar(JsonKind kind, size_t capacity, JsonNode** out);
+  JsonResult NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out);
 
   const char16_t* p_;
   const char16_t* end_;
@@ -235,16 +236,16 @@ JsonResult CParser::ParseMemberName() {
   return kJsonOk;
 }
 
-JsonResult CParser::NewScalar(JsonKind kind, size_t capacity, JsonNode** out) {
-  if (capacity > UINT32_MAX) return kJsonOverflow;
+JsonResult CParser::NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out) {
+  if (length > UINT32_MAX) return kJsonOverflow;
   uint32_t offset;
-  auto* node = static_cast<JsonNode*>(chunks_.Allocate(JsonScalarBytes(capacity), &offset));
+  auto* node = static_cast<JsonNode*>(chunks_.Allocate(bytes, &offset));
   if (!node) return kJsonOutOfMemory;
   node->refs.store(1, std::memory_order_relaxed);
   node->kind = kind;
   node->flags = kNodeInChunk;
   node->spare = 0;
-  node->length = static_cast<uint32_t>(capacity);
+  node->length = static_cast<uint32_t>(length);
   node->chunkOffset = offset;
   *out = node;
   return kJsonOk;
@@ -289,7 +290,7 @@ JsonResult CParser::ParseString(JsonNode** out, bool isName) {
     if ((*out = names_.Find(start, raw, hash)) != nullptr) return kJsonOk;
   }
   JsonNode* node;
-  JsonResult r = NewScalar(JsonKind::String, raw, &node);
+  JsonResult r = NewScalar(JsonKind::String, JsonStringBytes(raw), raw, &node);
   if (JsonFailed(r)) return r;
   char16_t* d = JsonText(node);
   if (!escaped) {
@@ -350,9 +351,9 @@ JsonResult CParser::ParseNumber(JsonNode** out) {
     while (q < end_ && IsDigit(*q)) ++q;
   }
   size_t length = static_cast<size_t>(q - start);
-  JsonResult r = NewScalar(JsonKind::Number, length, out);
+  JsonResult r = NewScalar(JsonKind::Number, JsonNumberBytes(length), length, out);
   if (JsonFailed(r)) return r;
-  memcpy(JsonText(*out), start, length * 2);
+  JsonPackNumber(start, length, *out);
   p_ = q;
   return kJsonOk;
 }
