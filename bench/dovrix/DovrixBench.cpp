@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 3;     // parse, write and release rounds in one process
+constexpr int kProcesses = 3;  // processes per library, taken in turns so that both see the same load
 
 struct Figures {
   double parseSeconds = 1e9;   // best of the rounds
@@ -130,13 +131,27 @@ int RunOne(const char* name, size_t records) {
   return 0;
 }
 
-bool Measure(const char* name, size_t records, Figures* f, double* textMB) {
+// Runs one library in a process of its own and keeps the best times seen so far.
+bool Measure(const char* name, size_t records, Figures* best, double* textMB) {
   std::string output;
   std::wstring arguments = L"--run " + std::wstring(name, name + strlen(name)) + L" " + std::to_wstring(records);
   if (!RunChild(arguments, &output)) return false;
   const char* line = strstr(output.c_str(), "@@ ");
-  return line && sscanf(line, "@@ %lf %lf %lf %lf %lf %lf %lf", &f->parseSeconds, &f->writeSeconds,
-                        &f->releaseSeconds, &f->parsePeak, &f->totalPeak, &f->outputMB, textMB) == 7;
+  Figures f;
+  if (!line || sscanf(line, "@@ %lf %lf %lf %lf %lf %lf %lf", &f.parseSeconds, &f.writeSeconds, &f.releaseSeconds,
+                      &f.parsePeak, &f.totalPeak, &f.outputMB, textMB) != 7) {
+    return false;
+  }
+  if (f.parseSeconds < best->parseSeconds) best->parseSeconds = f.parseSeconds;
+  if (f.writeSeconds < best->writeSeconds) best->writeSeconds = f.writeSeconds;
+  if (f.releaseSeconds < best->releaseSeconds) best->releaseSeconds = f.releaseSeconds;
+  // The peaks are the same in every process; the last one's are kept.
+  best->parsePeak = f.parsePeak;
+  best->totalPeak = f.totalPeak;
+  best->outputMB = f.outputMB;
+  printf("  %-9s parse %.3f s, write %.3f s\n", name, f.parseSeconds, f.writeSeconds);
+  fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -147,15 +162,18 @@ int main(int argc, char** argv) {
   size_t records = RecordsForBytes(static_cast<size_t>(megabytes * 1024 * 1024));
   Figures dovrix, rapid;
   double textMB = 0;
-  printf("Generating and measuring %zu records (about %.0f MB of UTF-16 text) in two processes...\n", records,
-         megabytes);
+  printf("Measuring %zu records (about %.0f MB of UTF-16 text), %d processes per library in turns...\n", records,
+         megabytes, kProcesses);
   fflush(stdout);
-  if (!Measure("dovrix", records, &dovrix, &textMB) || !Measure("rapidjson", records, &rapid, &textMB)) {
-    printf("a measurement failed\n");
-    return 1;
+  for (int i = 0; i < kProcesses; ++i) {
+    if (!Measure("dovrix", records, &dovrix, &textMB) || !Measure("rapidjson", records, &rapid, &textMB)) {
+      printf("a measurement failed\n");
+      return 1;
+    }
   }
-  printf("\nDocument: %.1f MB of UTF-16 text; best of %d rounds, peak working set of the first round\n\n", textMB,
-         kRounds);
+  printf("\nDocument: %.1f MB of UTF-16 text; best of %d rounds in each of %d processes; peak working set\n"
+         "above the text alone, in the first round\n\n",
+         textMB, kRounds, kProcesses);
   printf("%-10s %12s %12s %12s %14s %14s %10s\n", "", "parse MB/s", "write MB/s", "free ms", "parse peak MB",
          "total peak MB", "out MB");
   const struct {
