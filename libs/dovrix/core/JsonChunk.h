@@ -1,8 +1,7 @@
 #pragma once
 // Bump allocation for the parser: the nodes of one parse (scalars with their text, containers
-// with their entries) are carved from a
-// few large chunks, and each chunk counts the allocations still alive in it and is freed with
-// the last. While the parser fills a chunk it holds it and counts locally, so that no atomic
+// with their entries) are carved from a few large chunks, and each chunk counts the nodes still
+// alive in it and is freed with the last. While the parser fills a chunk it holds it and counts locally, so that no atomic
 // operation is spent per node.
 #include <atomic>
 #include <cstddef>
