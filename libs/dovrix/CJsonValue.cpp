@@ -164,7 +164,10 @@ STDMETHODIMP CJsonValue::GetNumberText(RStr* text) {
   if (!text) return E_POINTER;
   *text = 0;
   if (node_->kind != JsonKind::Number) return DVX_E_WRONG_KIND;
-  return RStrCreate(node_->length, reinterpret_cast<const wchar_t*>(JsonText(node_)), text);
+  wchar_t* chars;
+  HRESULT hr = RStrNewBuffer(node_->length, text, &chars);
+  if (SUCCEEDED(hr)) JsonUnpackNumber(node_, reinterpret_cast<char16_t*>(chars));
+  return hr;
 }
 
 STDMETHODIMP CJsonValue::GetObject(IJSONObject** object) {

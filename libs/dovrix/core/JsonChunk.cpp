@@ -5,7 +5,9 @@
 namespace dovrix {
 
 namespace {
-constexpr size_t kMaxChunk = 1024 * 1024;
+// Below the size from which heaps hand blocks straight to the system (about 512 KB on Windows),
+// so that freed chunks are reused from the heap rather than mapped and faulted in again.
+constexpr size_t kMaxChunk = 256 * 1024;
 }
 
 void JsonChunkFree(void* allocation, uint32_t offset) {
@@ -13,12 +15,12 @@ void JsonChunkFree(void* allocation, uint32_t offset) {
   if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) JsonFree(chunk);
 }
 
-void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset, uint32_t uses) {
+void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset) {
   if (current_ && size_ - used_ >= bytes) {
     void* p = reinterpret_cast<char*>(current_) + used_;
     *offset = static_cast<uint32_t>(used_);
     used_ += bytes;
-    pending_ += uses;
+    ++pending_;
     return p;
   }
   // A block too big for a normal chunk gets one of its own, and the current chunk stays open.
@@ -26,7 +28,7 @@ void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset, uint32_t uses
     if (bytes > SIZE_MAX - sizeof(JsonChunk)) return nullptr;
     auto* own = static_cast<JsonChunk*>(JsonAllocate(sizeof(JsonChunk) + bytes));
     if (!own) return nullptr;
-    own->live.store(uses, std::memory_order_relaxed);
+    own->live.store(1, std::memory_order_relaxed);
     *offset = sizeof(JsonChunk);
     return own + 1;
   }
@@ -39,7 +41,7 @@ void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset, uint32_t uses
   used_ = sizeof(JsonChunk);
   pending_ = 0;
   if (nextSize_ < kMaxChunk) nextSize_ *= 2;
-  return Allocate(bytes, offset, uses);
+  return Allocate(bytes, offset);
 }
 
 void JsonChunkAllocator::CloseCurrent() {

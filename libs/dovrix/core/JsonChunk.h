@@ -1,7 +1,7 @@
 #pragma once
-// Bump allocation for the parser: nodes, texts and item buffers of one parse are carved from a
-// few large chunks, and each chunk counts the allocations still alive in it and is freed with
-// the last. While the parser fills a chunk it holds it and counts locally, so that no atomic
+// Bump allocation for the parser: the nodes of one parse (scalars with their text, containers
+// with their entries) are carved from a few large chunks, and each chunk counts the nodes still
+// alive in it and is freed with the last. While the parser fills a chunk it holds it and counts locally, so that no atomic
 // operation is spent per node.
 #include <atomic>
 #include <cstddef>
@@ -26,9 +26,8 @@ class JsonChunkAllocator {
   JsonChunkAllocator& operator=(const JsonChunkAllocator&) = delete;
   ~JsonChunkAllocator() { Finish(); }
 
-  // bytes must be a multiple of 8. Null when memory runs out. `uses` is the number of frees the
-  // block will see: a container and its first item buffer share one block and are freed apart.
-  void* Allocate(size_t bytes, uint32_t* offset, uint32_t uses = 1);
+  // bytes must be a multiple of 8. Null when memory runs out.
+  void* Allocate(size_t bytes, uint32_t* offset);
   // Settles the counts and lets go of the current chunk. Nothing made here may be freed before.
   void Finish();
 

@@ -14,6 +14,8 @@ namespace {
 // step, and the first to end decides, so that neither a deep target nor a large value makes
 // an insertion slow.
 JsonResult CheckCycle(JsonNode* target, JsonNode* value) {
+  // An empty container is nobody's ancestor; new containers usually go in empty.
+  if (value->length == 0) return value == target ? kJsonCycle : kJsonOk;
   TJsonStack<JsonNode*> below;
   bool walkBelow = !JsonFailed(below.Push(value));
   for (JsonNode* up = target;;) {
@@ -57,20 +59,20 @@ void Disown(JsonNode* value, JsonNode** removed) {
 }
 
 JsonResult Reserve(JsonContainer* c, size_t needed, size_t entryBytes) {
-  if (c->items && c->items->capacity >= needed) return kJsonOk;
+  size_t capacity = JsonCapacity(c);
+  if (capacity >= needed) return kJsonOk;
   if (needed > UINT32_MAX) return kJsonOverflow;
-  size_t capacity = c->items ? c->items->capacity : 0;
   capacity = capacity < 4 ? 4 : capacity * 2;
   if (capacity < needed) capacity = needed;
   if (capacity > UINT32_MAX) capacity = UINT32_MAX;
   if (capacity > (SIZE_MAX - sizeof(JsonItems)) / entryBytes) return kJsonOverflow;
   auto* items = static_cast<JsonItems*>(JsonAllocate(sizeof(JsonItems) + capacity * entryBytes));
   if (!items) return kJsonOutOfMemory;
-  memset(items, 0, sizeof(JsonItems));
-  items->capacity = static_cast<uint32_t>(capacity);
-  if (c->length) memcpy(items + 1, c->items + 1, c->length * entryBytes);
-  JsonFreeItems(c->items);
-  c->items = items;
+  items->capacity = capacity;
+  items->spare = 0;
+  if (c->length) memcpy(items + 1, c->entries, c->length * entryBytes);
+  JsonFreeEntries(c);
+  c->entries = items + 1;
   return kJsonOk;
 }
 

@@ -30,13 +30,15 @@ bool DropReference(JsonNode* node) {
 
 void FreeNode(JsonNode* node) { FreeBlock(node, node->flags, node->chunkOffset); }
 
-JsonResult NewScalar(JsonKind kind, const char16_t* chars, size_t length, JsonNode** out) {
+}  // namespace
+
+JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out) {
   *out = nullptr;
   if (length > UINT32_MAX) return kJsonOverflow;
-  auto* node = static_cast<JsonNode*>(JsonAllocate(JsonScalarBytes(length)));
+  auto* node = static_cast<JsonNode*>(JsonAllocate(JsonStringBytes(length)));
   if (!node) return kJsonOutOfMemory;
   node->refs.store(1, std::memory_order_relaxed);
-  node->kind = kind;
+  node->kind = JsonKind::String;
   node->flags = 0;
   node->spare = 0;
   node->length = static_cast<uint32_t>(length);
@@ -45,8 +47,6 @@ JsonResult NewScalar(JsonKind kind, const char16_t* chars, size_t length, JsonNo
   *out = node;
   return kJsonOk;
 }
-
-}  // namespace
 
 JsonNode* JsonLiteral(JsonKind kind) {
   switch (kind) {
@@ -60,8 +60,10 @@ void JsonAddRef(JsonNode* node) {
   if (!(node->flags & kNodeStatic)) node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void JsonFreeItems(JsonItems* items) {
-  if (items) FreeBlock(items, items->flags, items->chunkOffset);
+void JsonFreeEntries(JsonContainer* c) {
+  if (c->entries && !(c->flags & kNodeInlineEntries)) JsonFree(static_cast<JsonItems*>(c->entries) - 1);
+  c->entries = nullptr;
+  c->flags &= static_cast<uint8_t>(~kNodeInlineEntries);
 }
 
 void JsonRelease(JsonNode* node) {
@@ -99,17 +101,9 @@ void JsonRelease(JsonNode* node) {
         drop(members[i].value);
       }
     }
-    JsonFreeItems(c->items);
+    JsonFreeEntries(c);
     FreeNode(c);
   }
-}
-
-JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out) {
-  return NewScalar(JsonKind::String, chars, length, out);
-}
-
-JsonResult JsonNewNumber(const char16_t* chars, size_t length, JsonNode** out) {
-  return NewScalar(JsonKind::Number, chars, length, out);
 }
 
 JsonResult JsonNewContainer(JsonKind kind, JsonNode** out) {
@@ -123,7 +117,7 @@ JsonResult JsonNewContainer(JsonKind kind, JsonNode** out) {
   c->spare = 0;
   c->length = 0;
   c->chunkOffset = 0;
-  c->items = nullptr;
+  c->entries = nullptr;
   c->parent = nullptr;
   *out = c;
   return kJsonOk;

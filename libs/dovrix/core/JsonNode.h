@@ -1,8 +1,9 @@
 #pragma once
 // The document model of the JSON core: reference-counted nodes, portable C++ only.
 //
-// Scalars (strings and numbers) carry their UTF-16 text right behind the 16-byte node, in the
-// same allocation; numbers keep the exact text they were read from. true, false and null are
+// Scalars carry their text right behind the 16-byte node, in the same allocation: strings as
+// UTF-16, numbers as the exact text they were read from, packed four bits a character (their
+// grammar has only fifteen characters; see JsonNumber.h). true, false and null are
 // shared static nodes. Containers hold their children in a separate item buffer: pointers for
 // arrays, (name, value) pairs for objects, in document order. Nodes made by the parser live in
 // large chunks (JsonChunk.h) that are freed when their last node goes; nodes made one at a time
@@ -25,6 +26,8 @@ enum class JsonKind : uint8_t { Null, False, True, Number, String, Array, Object
 enum JsonNodeFlags : uint8_t {
   kNodeStatic = 1,   // shared literal: never counted, never freed
   kNodeInChunk = 2,  // lives in a chunk; chunkOffset leads back to it
+  kNodeSharedName = 4,  // the one node of its text among the member names of one parse
+  kNodeInlineEntries = 8,  // a container whose entries follow it in its own block
 };
 
 struct JsonNode {
@@ -32,7 +35,7 @@ struct JsonNode {
   JsonKind kind;
   uint8_t flags;
   uint16_t spare;
-  uint32_t length;       // characters of a scalar's text, or children of a container
+  uint32_t length;       // characters of a string or number, or children of a container
   uint32_t chunkOffset;  // bytes from the chunk's start, with kNodeInChunk
 };
 static_assert(sizeof(JsonNode) == 16, "nodes are packed for large documents");
@@ -42,53 +45,52 @@ struct JsonMember {
   JsonNode* value;
 };
 
-// Header of a container's child buffer; the entries follow it.
+// Header of a container's entries on the heap; the entries follow it. A parsed container's
+// entries follow the container itself instead (kNodeInlineEntries), exactly as many as it was
+// parsed with: the first insertion moves them to the heap.
 struct JsonItems {
-  uint32_t capacity;  // entries
-  uint8_t flags;      // kNodeInChunk
-  uint8_t spare[3];
-  uint32_t chunkOffset;
-  uint32_t spare2;
+  uint64_t capacity;
+  uint64_t spare;
 };
-static_assert(sizeof(JsonItems) == 16, "entries follow at an aligned offset");
 
 struct JsonContainer : JsonNode {
-  JsonItems* items;   // null while capacity is 0
+  void* entries;      // JsonNode* of an array, JsonMember of an object; null while there are none
   JsonNode* parent;   // the container holding this one; while being freed, the next to free
 };
 
 inline bool JsonIsContainer(const JsonNode* n) {
   return n->kind == JsonKind::Array || n->kind == JsonKind::Object;
 }
-inline bool JsonIsScalarText(const JsonNode* n) {
-  return n->kind == JsonKind::String || n->kind == JsonKind::Number;
-}
+// The characters of a string node.
 inline const char16_t* JsonText(const JsonNode* n) { return reinterpret_cast<const char16_t*>(n + 1); }
 inline char16_t* JsonText(JsonNode* n) { return reinterpret_cast<char16_t*>(n + 1); }
 inline JsonContainer* JsonAsContainer(JsonNode* n) { return static_cast<JsonContainer*>(n); }
 inline const JsonContainer* JsonAsContainer(const JsonNode* n) { return static_cast<const JsonContainer*>(n); }
-inline JsonNode** JsonElements(const JsonContainer* c) {
-  return c->items ? reinterpret_cast<JsonNode**>(c->items + 1) : nullptr;
+inline JsonNode** JsonElements(const JsonContainer* c) { return static_cast<JsonNode**>(c->entries); }
+inline JsonMember* JsonMembers(const JsonContainer* c) { return static_cast<JsonMember*>(c->entries); }
+// Entries the container has room for.
+inline size_t JsonCapacity(const JsonContainer* c) {
+  if (!c->entries) return 0;
+  if (c->flags & kNodeInlineEntries) return c->length;
+  return static_cast<const JsonItems*>(c->entries)[-1].capacity;
 }
-inline JsonMember* JsonMembers(const JsonContainer* c) {
-  return c->items ? reinterpret_cast<JsonMember*>(c->items + 1) : nullptr;
-}
-// Bytes of a scalar node with `length` characters of text, rounded to keep chunks aligned.
-inline size_t JsonScalarBytes(size_t length) { return (sizeof(JsonNode) + length * 2 + 7) & ~static_cast<size_t>(7); }
+// Bytes of a string node of `length` characters and of a number node of `length` characters,
+// rounded to keep chunks aligned.
+inline size_t JsonStringBytes(size_t length) { return (sizeof(JsonNode) + length * 2 + 7) & ~static_cast<size_t>(7); }
+inline size_t JsonNumberBytes(size_t length) { return (sizeof(JsonNode) + (length + 1) / 2 + 7) & ~static_cast<size_t>(7); }
 
 JsonNode* JsonLiteral(JsonKind kind);  // the shared null, false or true node
 void JsonAddRef(JsonNode* node);
 // Gives back one reference; a node whose last reference goes frees its subtree without
 // recursion, so that any depth is safe.
 void JsonRelease(JsonNode* node);
-void JsonFreeItems(JsonItems* items);
+void JsonFreeEntries(JsonContainer* container);
 
 // Heap-made nodes, each with one reference for the caller.
 JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out);
-JsonResult JsonNewNumber(const char16_t* chars, size_t length, JsonNode** out);  // text must be a JSON number
 JsonResult JsonNewContainer(JsonKind kind, JsonNode** out);
 
-// Equal texts of two scalar nodes, or of a node and characters.
+// Equal texts of a string node and characters.
 bool JsonTextEquals(const JsonNode* node, const char16_t* chars, size_t length);
 
 }  // namespace dovrix

@@ -7,6 +7,34 @@
 
 namespace dovrix {
 
+void JsonPackNumber(const char16_t* chars, size_t length, JsonNode* number) {
+  auto* out = reinterpret_cast<uint8_t*>(number + 1);
+  for (size_t i = 0; i < length; ++i) {
+    char16_t c = chars[i];
+    uint8_t code;
+    if (c >= u'0' && c <= u'9') {
+      code = static_cast<uint8_t>(c - u'0');
+    } else {
+      switch (c) {
+        case u'.': code = 10; break;
+        case u'-': code = 11; break;
+        case u'+': code = 12; break;
+        case u'e': code = 13; break;
+        default: code = 14; break;  // 'E'
+      }
+    }
+    if (i & 1) {
+      out[i / 2] = static_cast<uint8_t>(out[i / 2] | (code << 4));
+    } else {
+      out[i / 2] = code;
+    }
+  }
+}
+
+void JsonUnpackNumber(const JsonNode* number, char16_t* out) {
+  for (size_t i = 0; i < number->length; ++i) out[i] = JsonNumberChar(number, i);
+}
+
 JsonResult JsonNumberToDouble(const JsonNode* number, double* value) {
   if (!number || number->kind != JsonKind::Number || !value) return kJsonInvalidArg;
   // strtod reads 8-bit text; the number text is plain ASCII by its grammar.
@@ -17,8 +45,7 @@ JsonResult JsonNumberToDouble(const JsonNode* number, double* value) {
     text = static_cast<char*>(JsonAllocate(length + 1));
     if (!text) return kJsonOutOfMemory;
   }
-  const char16_t* chars = JsonText(number);
-  for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(chars[i]);
+  for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(JsonNumberChar(number, i));
   text[length] = 0;
   double d = strtod(text, nullptr);
   if (text != local) JsonFree(text);
@@ -29,15 +56,16 @@ JsonResult JsonNumberToDouble(const JsonNode* number, double* value) {
 
 JsonResult JsonNumberToInt64(const JsonNode* number, int64_t* value) {
   if (!number || number->kind != JsonKind::Number || !value) return kJsonInvalidArg;
-  const char16_t* s = JsonText(number);
-  const char16_t* end = s + number->length;
-  bool negative = s < end && *s == u'-';
-  if (negative) ++s;
+  size_t i = 0;
+  size_t length = number->length;
+  bool negative = length > 0 && JsonNumberChar(number, 0) == u'-';
+  if (negative) ++i;
   // Accumulated as a negative number, whose range includes INT64_MIN.
   int64_t n = 0;
-  for (; s < end; ++s) {
-    if (*s < u'0' || *s > u'9') return kJsonWrongKind;
-    int digit = *s - u'0';
+  for (; i < length; ++i) {
+    char16_t c = JsonNumberChar(number, i);
+    if (c < u'0' || c > u'9') return kJsonWrongKind;
+    int digit = c - u'0';
     if (n < (INT64_MIN + digit) / 10) return kJsonOverflow;
     n = n * 10 - digit;
   }

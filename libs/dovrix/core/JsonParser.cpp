@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "JsonChunk.h"
+#include "JsonNumber.h"
 #include "JsonStack.h"
 
 namespace dovrix {
@@ -11,6 +15,28 @@ namespace dovrix {
 namespace {
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Steps over characters that need no attention in a string (anything but '"', '\\' and control
+// characters), eight at a time where the processor allows; the caller looks at the rest.
+inline const char16_t* SkipPlainChars(const char16_t* q, const char16_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i backslash = _mm_set1_epi16(u'\\');
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i zero = _mm_setzero_si128();
+  while (end - q >= 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // Unsigned 0x20 - v saturates to 0 exactly for the characters at or above 0x20.
+    __m128i control = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, v), zero), _mm_set1_epi16(-1));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)), control);
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (bits) return q + (__builtin_ctz(bits) >> 1);
+    q += 8;
+  }
+#endif
+  while (q < end && *q != u'"' && *q != u'\\' && *q >= 0x20) ++q;
+  return q;
+}
 
 inline int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -62,6 +88,7 @@ class CNameTable {
     size_t i = hash & kMask;
     while (slots_[i].node) i = (i + 1) & kMask;
     slots_[i] = Slot{node, hash};
+    node->flags |= kNodeSharedName;
     node->refs.store(node->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ++count_;
   }
@@ -124,7 +151,7 @@ class CParser {
   JsonResult ParseLiteral(JsonNode** out);
   JsonResult FinishContainer(JsonNode** out);
   JsonResult CheckDuplicates(const JsonNode* const* entries, size_t members);
-  JsonResult NewScalar(JsonKind kind, size_t capacity, JsonNode** out);
+  JsonResult NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out);
 
   const char16_t* p_;
   const char16_t* end_;
@@ -209,16 +236,16 @@ JsonResult CParser::ParseMemberName() {
   return kJsonOk;
 }
 
-JsonResult CParser::NewScalar(JsonKind kind, size_t capacity, JsonNode** out) {
-  if (capacity > UINT32_MAX) return kJsonOverflow;
+JsonResult CParser::NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out) {
+  if (length > UINT32_MAX) return kJsonOverflow;
   uint32_t offset;
-  auto* node = static_cast<JsonNode*>(chunks_.Allocate(JsonScalarBytes(capacity), &offset));
+  auto* node = static_cast<JsonNode*>(chunks_.Allocate(bytes, &offset));
   if (!node) return kJsonOutOfMemory;
   node->refs.store(1, std::memory_order_relaxed);
   node->kind = kind;
   node->flags = kNodeInChunk;
   node->spare = 0;
-  node->length = static_cast<uint32_t>(capacity);
+  node->length = static_cast<uint32_t>(length);
   node->chunkOffset = offset;
   *out = node;
   return kJsonOk;
@@ -231,14 +258,11 @@ JsonResult CParser::ParseString(JsonNode** out, bool isName) {
   bool escaped = false;
   // First pass: find the closing quote and check every escape, so that decoding cannot fail.
   for (;;) {
+    q = SkipPlainChars(q, end_);
     if (q == end_) return kJsonSyntax;
     char16_t c = *q;
     if (c == u'"') break;
     if (c < 0x20) return kJsonSyntax;
-    if (c != u'\\') {
-      ++q;
-      continue;
-    }
     escaped = true;
     if (end_ - q < 2) return kJsonSyntax;
     switch (q[1]) {
@@ -266,13 +290,18 @@ JsonResult CParser::ParseString(JsonNode** out, bool isName) {
     if ((*out = names_.Find(start, raw, hash)) != nullptr) return kJsonOk;
   }
   JsonNode* node;
-  JsonResult r = NewScalar(JsonKind::String, raw, &node);
+  JsonResult r = NewScalar(JsonKind::String, JsonStringBytes(raw), raw, &node);
   if (JsonFailed(r)) return r;
   char16_t* d = JsonText(node);
   if (!escaped) {
     memcpy(d, start, raw * 2);
   } else {
     for (const char16_t* s = start; s < q;) {
+      const char16_t* plain = SkipPlainChars(s, q);
+      memcpy(d, s, static_cast<size_t>(plain - s) * 2);
+      d += plain - s;
+      s = plain;
+      if (s == q) break;
       char16_t c = *s++;
       if (c == u'\\') {
         switch (c = *s++) {
@@ -322,9 +351,9 @@ JsonResult CParser::ParseNumber(JsonNode** out) {
     while (q < end_ && IsDigit(*q)) ++q;
   }
   size_t length = static_cast<size_t>(q - start);
-  JsonResult r = NewScalar(JsonKind::Number, length, out);
+  JsonResult r = NewScalar(JsonKind::Number, JsonNumberBytes(length), length, out);
   if (JsonFailed(r)) return r;
-  memcpy(JsonText(*out), start, length * 2);
+  JsonPackNumber(start, length, *out);
   p_ = q;
   return kJsonOk;
 }
@@ -350,10 +379,13 @@ JsonResult CParser::ParseLiteral(JsonNode** out) {
 
 JsonResult CParser::CheckDuplicates(const JsonNode* const* entries, size_t members) {
   if (members < 2) return kJsonOk;
+  // Two shared names are equal only when they are the same node.
   auto same = [](const JsonNode* a, const JsonNode* b) {
-    return a == b || JsonTextEquals(a, JsonText(b), b->length);
+    if (a == b) return true;
+    if (a->flags & b->flags & kNodeSharedName) return false;
+    return JsonTextEquals(a, JsonText(b), b->length);
   };
-  if (members <= 8) {
+  if (members <= 16) {
     for (size_t i = 0; i < members; ++i) {
       for (size_t j = i + 1; j < members; ++j) {
         if (same(entries[2 * i], entries[2 * j])) return kJsonDuplicate;
@@ -389,11 +421,10 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
     r = CheckDuplicates(first, count);
     if (JsonFailed(r)) return r;
   }
-  // The container and its items share one block.
-  size_t itemBytes = entries ? sizeof(JsonItems) + entries * sizeof(JsonNode*) : 0;
+  // The container and its entries share one block.
   uint32_t offset;
   auto* c = static_cast<JsonContainer*>(
-      chunks_.Allocate(sizeof(JsonContainer) + itemBytes, &offset, entries ? 2 : 1));
+      chunks_.Allocate(sizeof(JsonContainer) + entries * sizeof(JsonNode*), &offset));
   if (!c) return kJsonOutOfMemory;
   c->refs.store(1, std::memory_order_relaxed);
   c->kind = frame.kind;
@@ -402,15 +433,11 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
   c->length = static_cast<uint32_t>(count);
   c->chunkOffset = offset;
   c->parent = nullptr;
-  c->items = nullptr;
+  c->entries = nullptr;
   if (entries) {
-    auto* items = reinterpret_cast<JsonItems*>(c + 1);
-    memset(items, 0, sizeof(JsonItems));
-    items->capacity = static_cast<uint32_t>(count);
-    items->flags = kNodeInChunk;
-    items->chunkOffset = offset + static_cast<uint32_t>(sizeof(JsonContainer));
-    memcpy(items + 1, first, entries * sizeof(JsonNode*));
-    c->items = items;
+    c->flags |= kNodeInlineEntries;
+    c->entries = c + 1;
+    memcpy(c->entries, first, entries * sizeof(JsonNode*));
     for (size_t i = 0; i < entries; ++i) {
       if (JsonIsContainer(first[i])) JsonAsContainer(first[i])->parent = c;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "JsonNumber.h"
 #include "JsonStack.h"
 
 namespace dovrix {
@@ -56,7 +57,9 @@ class CWriter {
       case JsonKind::Null: Put(u"null", 4); return;
       case JsonKind::False: Put(u"false", 5); return;
       case JsonKind::True: Put(u"true", 4); return;
-      case JsonKind::Number: Put(JsonText(n), n->length); return;
+      case JsonKind::Number:
+        for (uint32_t i = 0; i < n->length; ++i) Put(JsonNumberChar(n, i));
+        return;
       case JsonKind::String: String(n); return;
       case JsonKind::Array:
       case JsonKind::Object: break;

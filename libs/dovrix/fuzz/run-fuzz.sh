@@ -20,7 +20,8 @@ done
 
 log="$out/fuzz.log"
 "$out/dovrix_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$here/json-utf16.dict" -print_final_stats=1 "$out/corpus" "$out/seeds" >"$log" 2>&1
+  -dict="$here/json-utf16.dict" -artifact_prefix="$out/" -print_final_stats=1 \
+  "$out/corpus" "$out/seeds" >"$log" 2>&1
 rc=$?
 tail -n 15 "$log"
 if [ $rc -ne 0 ] || grep -qE "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:" "$log"; then
