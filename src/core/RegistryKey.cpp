@@ -1,18 +1,7 @@
 #include "RegistryKey.h"
+#include "TextHelpers.h"
 
 namespace {
-
-// Only a to z fold: root names are ASCII, and a locale-dependent fold must not make other text
-// match them.
-bool EqualsAsciiNoCase(const wchar_t* a, const wchar_t* b) {
-  for (;; ++a, ++b) {
-    wchar_t x = *a, y = *b;
-    if (x >= L'a' && x <= L'z') x = static_cast<wchar_t>(x - 32);
-    if (y >= L'a' && y <= L'z') y = static_cast<wchar_t>(y - 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
 
 struct RootName {
   const wchar_t* name;
@@ -33,7 +22,7 @@ constexpr size_t kRootNameCapacity = 32;
 HRESULT GetRootKey(const wchar_t* name, HKEY* root) {
   if (!name || !root) return E_INVALIDARG;
   for (const RootName& candidate : kRootNames) {
-    if (EqualsAsciiNoCase(name, candidate.name)) {
+    if (CompareTextNoCase(name, candidate.name) == 0) {  // root names are ASCII: only a-z fold
       *root = candidate.key;
       return S_OK;
     }

@@ -173,12 +173,14 @@ void CVantraStudio::ApplyTheme() {
       if (m_menuHandler) {
         m_menuHandler->SetDarkColors();
         AttachSubclass(m_menuHandler);
+        DrawMenuBar(m_window);  // the bar repaints in its new colours now, not at the next hover
       }
     }
   } else if (m_menuHandler) {
     DetachSubclass(m_menuHandler);
     delete m_menuHandler;
     m_menuHandler = nullptr;
+    DrawMenuBar(m_window);
     InvalidateRect(m_window, nullptr, TRUE);
   }
 }
