@@ -112,6 +112,7 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   void MeasureFont();
   void UpdatePalette();
   void UpdateScrollBars();
+  void SetScrollBar(int bar, const int values[3], int shown[3]);
   void ScrollTo(int64_t line, int64_t xOffset);
   void ScrollCaretIntoView(bool centre);
   void UpdateCaret();
@@ -164,6 +165,9 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   int charWidth = 8;
   int lineHeight = 16;
   int gutterWidth = 0;
+  // The scroll bars' range, page and position as last set.
+  int shownVertical[3] = {-1, -1, -1};
+  int shownHorizontal[3] = {-1, -1, -1};
   int clientWidth = 0;
   int clientHeight = 0;
   EDITOR_PALETTE palette = {};

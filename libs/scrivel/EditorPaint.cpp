@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "EditorControl.h"
@@ -128,18 +129,25 @@ void CEditorControl::UpdateScrollBars() {
   int64_t widthPixels = (scrollColumns + 1) * charWidth;
   xOffset = Clamp(xOffset, 0, widthPixels > textWidth ? widthPixels - textWidth : 0);
   if (!m_window) return;
+  int vertical[3] = {static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX)), VisibleLines(),
+                     static_cast<int>(Clamp(firstLine, 0, INT_MAX))};
+  int horizontal[3] = {static_cast<int>(Clamp(widthPixels, 0, INT_MAX)), static_cast<int>(textWidth),
+                       static_cast<int>(Clamp(xOffset, 0, INT_MAX))};
+  // Setting unchanged values costs a trip to the window manager on every keystroke.
+  SetScrollBar(SB_VERT, vertical, shownVertical);
+  SetScrollBar(SB_HORZ, horizontal, shownHorizontal);
+}
+
+void CEditorControl::SetScrollBar(int bar, const int values[3], int shown[3]) {
+  if (memcmp(values, shown, 3 * sizeof(int)) == 0) return;
+  memcpy(shown, values, 3 * sizeof(int));
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  info.nMin = 0;
-  info.nMax = static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX));
-  info.nPage = static_cast<UINT>(VisibleLines());
-  info.nPos = static_cast<int>(Clamp(firstLine, 0, INT_MAX));
-  SetScrollInfo(m_window, SB_VERT, &info, TRUE);
-  info.nMax = static_cast<int>(Clamp(widthPixels, 0, INT_MAX));
-  info.nPage = static_cast<UINT>(textWidth);
-  info.nPos = static_cast<int>(Clamp(xOffset, 0, INT_MAX));
-  SetScrollInfo(m_window, SB_HORZ, &info, TRUE);
+  info.nMax = values[0];
+  info.nPage = static_cast<UINT>(values[1]);
+  info.nPos = values[2];
+  SetScrollInfo(m_window, bar, &info, TRUE);
 }
 
 void CEditorControl::ScrollTo(int64_t line, int64_t x) {
