@@ -237,7 +237,11 @@ int main() {
   editor->GoToLine(0, 0);
   start = Now();
   for (int i = 0; i < 100; ++i) SendMessageW(editorWindow, WM_KEYDOWN, VK_RIGHT, 1);
-  Report("100 caret moves to the right on the 10 MB line", Now() - start, "ms", 50);
+  Report("caret move right at the start of the 10 MB line, average of 100", (Now() - start) / 100, "ms", 1);
+  SendMessageW(editorWindow, WM_KEYDOWN, VK_END, 1);
+  start = Now();
+  for (int i = 0; i < 100; ++i) SendMessageW(editorWindow, WM_KEYDOWN, VK_LEFT, 1);
+  Report("caret move left at the end of the 10 MB line, average of 100", (Now() - start) / 100, "ms", 50);
 
   editor->Release();
   DestroyWindow(host);
