@@ -241,7 +241,7 @@ int main() {
   SendMessageW(editorWindow, WM_KEYDOWN, VK_END, 1);
   start = Now();
   for (int i = 0; i < 100; ++i) SendMessageW(editorWindow, WM_KEYDOWN, VK_LEFT, 1);
-  Report("caret move left at the end of the 10 MB line, average of 100", (Now() - start) / 100, "ms", 50);
+  Report("caret move left at the end of the 10 MB line, average of 100", (Now() - start) / 100, "ms", 1);
 
   editor->Release();
   DestroyWindow(host);

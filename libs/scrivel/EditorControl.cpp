@@ -100,7 +100,7 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;
-  widthCacheLine = -1;
+  columnIndex.Forget();
   notifiedCaret = -1;
   textChanged = changePending = false;
   dragging = false;

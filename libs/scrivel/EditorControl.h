@@ -3,6 +3,7 @@
 #include "BaseWindow.h"
 #include "EditorDocument.h"
 #include "Scrivel.h"
+#include "core/ColumnIndex.h"
 
 // The colours the editor paints with when its owner does not colour a character.
 struct EDITOR_PALETTE {
@@ -125,7 +126,11 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   bool EnsureBackBuffer(HDC reference);
   void ReleaseBackBuffer();
   bool EnsureScratch(int64_t count);
-  int64_t LineColumns(int64_t line);
+  // Columns within one line; long lines go through the column index.
+  int64_t ColumnAt(int64_t line, int64_t position) const;
+  int64_t PositionAtColumn(int64_t line, int64_t column) const;
+  int64_t LineColumns(int64_t line) const;
+  bool UsesIndex(int64_t line) const;
 
   // Dialogs (EditorDialogs.cpp).
   HRESULT ShowGoToLine();
@@ -186,10 +191,8 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   INT* scratchAdvances = nullptr;
   int64_t scratchCapacity = 0;
 
-  // The column count of the last long line measured, until the text changes.
-  int64_t widthCacheLine = -1;
-  uint64_t widthCacheVersion = 0;
-  int64_t widthCacheColumns = 0;
+  // Checkpointed columns of the last long line looked at, until the text changes.
+  mutable CColumnIndex columnIndex;
 
   wchar_t findText[256] = {};
   wchar_t replaceText[256] = {};

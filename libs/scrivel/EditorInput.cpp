@@ -217,7 +217,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
         ScrollTo(firstLine + step, xOffset);
         return true;
       }
-      if (desiredColumn < 0) desiredColumn = ColumnOfPosition(text, text.LineStart(line), caret, tabWidth);
+      if (desiredColumn < 0) desiredColumn = ColumnAt(line, caret);
       int64_t target = line + step;
       int64_t position;
       if (target < 0) {
@@ -225,7 +225,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
       } else if (target >= text.Lines()) {
         position = text.Length();
       } else {
-        position = PositionOfColumn(text, text.LineStart(target), text.LineEnd(target), desiredColumn, tabWidth, false);
+        position = PositionAtColumn(target, desiredColumn);
       }
       if (key == VK_PRIOR || key == VK_NEXT) ScrollTo(firstLine + step, xOffset);
       MoveCaret(position, shift, true);

@@ -124,7 +124,7 @@ void CEditorControl::UpdateScrollBars() {
   int64_t textWidth = clientWidth - gutterWidth;
   if (textWidth < charWidth) textWidth = charWidth;
   firstLine = Clamp(firstLine, 0, text.Lines() - VisibleLines() > 0 ? text.Lines() - VisibleLines() : 0);
-  int64_t caretColumns = ColumnOfPosition(text, text.LineStart(CaretLine()), caret, tabWidth) + 1;
+  int64_t caretColumns = ColumnAt(CaretLine(), caret) + 1;
   if (caretColumns > scrollColumns) scrollColumns = caretColumns;
   int64_t widthPixels = (scrollColumns + 1) * charWidth;
   xOffset = Clamp(xOffset, 0, widthPixels > textWidth ? widthPixels - textWidth : 0);
@@ -159,7 +159,6 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
 }
 
 void CEditorControl::ScrollCaretIntoView(bool centre) {
-  const CTextStorage& text = Text();
   int64_t line = CaretLine();
   int64_t visible = VisibleLines();
   if (line < firstLine || line >= firstLine + visible) {
@@ -168,7 +167,7 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
     else
       firstLine = line < firstLine ? line : line - visible + 1;
   }
-  int64_t column = ColumnOfPosition(text, text.LineStart(line), caret, tabWidth);
+  int64_t column = ColumnAt(line, caret);
   if (column + 1 > scrollColumns) scrollColumns = column + 1;
   int64_t x = column * charWidth;
   int64_t textWidth = clientWidth - gutterWidth;
@@ -187,7 +186,7 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
 void CEditorControl::PositionToPoint(int64_t position, int64_t* x, int64_t* y) const {
   const CTextStorage& text = Text();
   int64_t line = text.LineFromPosition(position);
-  *x = gutterWidth + ColumnOfPosition(text, text.LineStart(line), position, tabWidth) * charWidth - xOffset;
+  *x = gutterWidth + ColumnAt(line, position) * charWidth - xOffset;
   *y = (line - firstLine) * lineHeight;
 }
 
@@ -198,7 +197,7 @@ int64_t CEditorControl::PositionFromPoint(int x, int y, bool round) const {
   int64_t offset = static_cast<int64_t>(x) - gutterWidth + xOffset;
   if (round) offset += charWidth / 2;
   int64_t column = offset > 0 ? offset / charWidth : 0;
-  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth, false);
+  return PositionAtColumn(line, column);
 }
 
 void CEditorControl::UpdateCaret() {
@@ -210,17 +209,26 @@ void CEditorControl::UpdateCaret() {
   SetCaretPos(inside ? static_cast<int>(x) : -1000, inside ? static_cast<int>(y) : -1000);
 }
 
-int64_t CEditorControl::LineColumns(int64_t line) {
+bool CEditorControl::UsesIndex(int64_t line) const {
   const CTextStorage& text = Text();
-  int64_t start = text.LineStart(line);
-  int64_t end = text.LineEnd(line);
-  if (end - start < kLongLine) return ColumnOfPosition(text, start, end, tabWidth);
-  if (widthCacheLine != line || widthCacheVersion != document->Version()) {
-    widthCacheLine = line;
-    widthCacheVersion = document->Version();
-    widthCacheColumns = ColumnOfPosition(text, start, end, tabWidth);
-  }
-  return widthCacheColumns;
+  return text.LineEnd(line) - text.LineStart(line) >= kLongLine &&
+         columnIndex.Prepare(text, line, document->Version(), tabWidth);
+}
+
+int64_t CEditorControl::ColumnAt(int64_t line, int64_t position) const {
+  if (UsesIndex(line)) return columnIndex.ColumnOf(Text(), position);
+  return ColumnOfPosition(Text(), Text().LineStart(line), position, tabWidth);
+}
+
+int64_t CEditorControl::PositionAtColumn(int64_t line, int64_t column) const {
+  if (UsesIndex(line)) return columnIndex.PositionOf(Text(), column, false);
+  const CTextStorage& text = Text();
+  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth, false);
+}
+
+int64_t CEditorControl::LineColumns(int64_t line) const {
+  if (UsesIndex(line)) return columnIndex.Columns();
+  return ColumnOfPosition(Text(), Text().LineStart(line), Text().LineEnd(line), tabWidth);
 }
 
 bool CEditorControl::EnsureScratch(int64_t count) {
@@ -318,17 +326,8 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y) {
   // Only the characters within the visible columns are looked at beyond this point.
   int64_t firstColumn = xOffset / charWidth;
   int64_t lastColumn = firstColumn + (clientWidth - gutterWidth) / charWidth + 2;
-  int64_t position = lineStart;
-  int64_t column = 0;
-  while (position < lineEnd) {
-    int64_t next = Advance(text.CharAt(position), column, tabWidth);
-    if (next > firstColumn) break;
-    column = next;
-    ++position;
-  }
-  // The scan never stops inside a surrogate pair: its low half takes no column of its own.
-  int64_t visibleStart = position;
-  int64_t visibleColumn = column;
+  int64_t visibleStart = PositionAtColumn(line, firstColumn);
+  int64_t visibleColumn = ColumnAt(line, visibleStart);
   int64_t end = visibleStart;
   for (int64_t c = visibleColumn; end < lineEnd && c < lastColumn; ++end) c = Advance(text.CharAt(end), c, tabWidth);
   end = AdjustToCharacter(text, end, true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CharClass.h"
+#include "ColumnIndex.h"
 #include "GapBuffer.h"
 #include "LinePartition.h"
 #include "TextSearch.h"
@@ -327,4 +328,35 @@ TEST(TextSearch, FindsForwardBackwardAndWraps) {
   EXPECT_EQ(FindText(text, 0, u"alpha", 5, false, false), 23);  // wraps to the end
   EXPECT_EQ(FindText(text, 0, u"delta", 5, false, true), -1);
   EXPECT_EQ(FindText(text, 0, u"", 0, false, true), -1);
+}
+
+TEST(ColumnIndex, AgreesWithAFullScanOnALongLine) {
+  // Tabs and surrogate pairs scattered over a line several checkpoints long.
+  std::mt19937 random(99);
+  std::u16string line;
+  while (line.size() < 3 * CColumnIndex::kColumnStep + 123) {
+    uint32_t pick = random() % 10;
+    if (pick == 0)
+      line += u'\t';
+    else if (pick == 1)
+      line += u"\xD83D\xDE00";
+    else
+      line += static_cast<char16_t>(u'a' + pick);
+  }
+  std::u16string text = u"first\n" + line + u"\nlast";
+  CTextStorage storage;
+  ASSERT_TRUE(storage.Load(text.data(), static_cast<int64_t>(text.size())));
+  CColumnIndex index;
+  ASSERT_TRUE(index.Prepare(storage, 1, 7, 4));
+  int64_t start = storage.LineStart(1);
+  int64_t end = storage.LineEnd(1);
+  EXPECT_EQ(index.Columns(), ColumnOfPosition(storage, start, end, 4));
+  for (int64_t p = start; p <= end; p += 97) {
+    int64_t position = AdjustToCharacter(storage, p, false);
+    int64_t column = ColumnOfPosition(storage, start, position, 4);
+    ASSERT_EQ(index.ColumnOf(storage, position), column) << position;
+    ASSERT_EQ(index.PositionOf(storage, column, false), PositionOfColumn(storage, start, end, column, 4, false))
+        << column;
+  }
+  EXPECT_EQ(index.PositionOf(storage, index.Columns() + 10, false), end);
 }
