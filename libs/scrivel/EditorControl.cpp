@@ -43,8 +43,8 @@ HRESULT CEditorControl::CreateEditor(HINSTANCE instance, HWND parent, const RECT
   control->dark = dark;
   control->systemColours = systemColours;
   HRESULT hr = CEditorDocument::Create(nullptr, 0, &control->document);
+  if (SUCCEEDED(hr) && !control->document->AddWatcher(control)) hr = E_OUTOFMEMORY;
   if (SUCCEEDED(hr)) {
-    control->document->SetWatcher(control);
     control->UpdatePalette();
     hr = control->Create(0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, SCRIVEL_CLASS_NAME, L"", rect->left,
                          rect->top, rect->right - rect->left, rect->bottom - rect->top, parent, SW_SHOW);
@@ -64,7 +64,7 @@ CEditorControl::~CEditorControl() {
   free(scratchAdvances);
   if (ownsFont && font) DeleteObject(font);
   if (document) {
-    document->SetWatcher(nullptr);
+    document->RemoveWatcher(this);
     document->Release();
   }
 }
@@ -90,11 +90,11 @@ STDMETHODIMP_(IEditorDocument*) CEditorControl::GetDocument() { return document;
 STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   CEditorDocument* ours = CEditorDocument::FromInterface(newDocument);
   if (!ours) return E_INVALIDARG;
+  if (!ours->AddWatcher(this)) return E_OUTOFMEMORY;
   ours->AddRef();
-  document->SetWatcher(nullptr);
+  document->RemoveWatcher(this);
   document->Release();
   document = ours;
-  document->SetWatcher(this);
   anchor = caret = 0;
   desiredColumn = -1;
   firstLine = 0;

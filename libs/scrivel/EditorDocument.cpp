@@ -53,6 +53,25 @@ HRESULT CEditorDocument::QueryOtherInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
+CEditorDocument::~CEditorDocument() { free(watchers); }
+
+bool CEditorDocument::AddWatcher(IDocumentWatcher* watcher) {
+  IDocumentWatcher** grown =
+      static_cast<IDocumentWatcher**>(realloc(watchers, static_cast<size_t>(watcherCount + 1) * sizeof(*watchers)));
+  if (!grown) return false;
+  watchers = grown;
+  watchers[watcherCount++] = watcher;
+  return true;
+}
+
+void CEditorDocument::RemoveWatcher(IDocumentWatcher* watcher) {
+  for (int i = 0; i < watcherCount; ++i) {
+    if (watchers[i] != watcher) continue;
+    watchers[i] = watchers[--watcherCount];
+    return;
+  }
+}
+
 STDMETHODIMP_(INT64) CEditorDocument::GetLength() { return text.Length(); }
 STDMETHODIMP_(INT64) CEditorDocument::GetLineCount() { return text.Lines(); }
 STDMETHODIMP_(INT64) CEditorDocument::LineFromPosition(INT64 position) { return text.LineFromPosition(position); }
@@ -98,7 +117,7 @@ STDMETHODIMP CEditorDocument::EndUndoGroup() {
 
 void CEditorDocument::Changed(int64_t position, int64_t inserted, int64_t deleted) {
   ++version;
-  if (watcher) watcher->OnTextChanged(position, inserted, deleted);
+  for (int i = 0; i < watcherCount; ++i) watchers[i]->OnTextChanged(position, inserted, deleted);
 }
 
 HRESULT CEditorDocument::Insert(int64_t position, const char16_t* characters, int64_t count, ECoalesce coalesce) {

@@ -354,3 +354,27 @@ TEST_F(EditorTest, ContextMenuCommandsReachEditorAndOwner) {
   SendMessageW(editorWindow, WM_COMMAND, EDITOR_CMD_UNDO, 0);
   EXPECT_EQ(Text(), L"word");
 }
+
+TEST_F(EditorTest, TwoEditorsShowingOneDocumentBothFollowItsChanges) {
+  SetText(L"0123456789");
+  RECT rect = {0, 0, 200, 100};
+  IEditorControl* second = nullptr;
+  ASSERT_EQ(ScrivelCreateEditor(host, &rect, 4, false, false, &second), S_OK);
+  ASSERT_EQ(second->SetDocument(editor->GetDocument()), S_OK);
+  ASSERT_EQ(second->SetSelection(5, 8), S_OK);
+  Type(L"ab");  // at the start, in the first editor
+  INT64 anchor = 0;
+  INT64 caret = 0;
+  second->GetSelection(&anchor, &caret);
+  EXPECT_EQ(anchor, 7);
+  EXPECT_EQ(caret, 10);
+  IOleWindow* oleWindow = nullptr;
+  ASSERT_EQ(second->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&oleWindow)), S_OK);
+  HWND secondWindow = nullptr;
+  oleWindow->GetWindow(&secondWindow);
+  oleWindow->Release();
+  DestroyWindow(secondWindow);
+  second->Release();
+  Type(L"c");
+  EXPECT_EQ(Text(), L"abc0123456789");
+}
