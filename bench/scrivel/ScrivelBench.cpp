@@ -203,6 +203,15 @@ int main() {
            Now() - start, "ms", 1);
   }
 
+  // Lines added one by one outgrow the line index's slack: growth must stay amortised.
+  start = Now();
+  const int enters = 100000;
+  for (int i = 0; i < enters; ++i) {
+    SendMessageW(editorWindow, WM_KEYDOWN, VK_RETURN, 1);
+    SendMessageW(editorWindow, WM_CHAR, L'\r', 1);
+  }
+  Report("Enter in the middle, average of 100000 in a row", (Now() - start) / enters, "ms", 1);
+
   start = Now();
   editor->GoToLine(0, document->GetLineCount() - 1);
   double jumped = Now() - start;

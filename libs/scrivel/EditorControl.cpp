@@ -160,7 +160,7 @@ STDMETHODIMP CEditorControl::Enable(bool enable) {
     dragging = false;
   }
   EnableWindow(m_window, enable ? TRUE : FALSE);
-  InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
   return S_OK;
 }
 
@@ -228,7 +228,7 @@ STDMETHODIMP CEditorControl::SetTheme(bool newDark, bool newSystemColours) {
   dark = newDark;
   systemColours = newSystemColours;
   UpdatePalette();
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
   return S_OK;
 }
 
@@ -252,7 +252,7 @@ STDMETHODIMP CEditorControl::SetOption(UINT option, UINT_PTR value) {
   switch (option) {
     case EDITOR_OPTION_OWNER_COLOURING:
       ownerColouring = value != 0;
-      if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return S_OK;
     case EDITOR_OPTION_KEEP_INDENT:
       keepIndent = value != 0;
@@ -276,7 +276,7 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
       hasFocus = false;
       SendMessageW(m_window, WM_SETFOCUS, 0, 0);
     }
-    InvalidateRect(m_window, nullptr, FALSE);
+    Repaint();
   }
   return S_OK;
 }
@@ -331,5 +331,5 @@ void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t d
   adjust(caret);
   textChanged = true;
   changePending = true;
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
 }

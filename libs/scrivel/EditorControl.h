@@ -110,6 +110,7 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   bool AcceptsInput() const;
 
   // Layout and painting (EditorPaint.cpp).
+  void Repaint();
   void MeasureFont();
   void UpdatePalette();
   void UpdateScrollBars();
@@ -158,6 +159,7 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   bool dragging = false;
   bool dragByWord = false;
   bool hasFocus = false;
+  bool repaintRequested = false;
   bool inCharNotification = false;
   wchar_t pendingHighSurrogate = 0;
   int wheelRemainder = 0;

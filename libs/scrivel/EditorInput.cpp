@@ -27,7 +27,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       clientHeight = HIWORD(lParam);
       UpdateScrollBars();
       UpdateCaret();
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_ERASEBKGND:
       // Painting covers every pixel from the back buffer, so erasing would only flicker.
@@ -35,6 +35,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT paint;
+      repaintRequested = false;
       HDC dc = BeginPaint(m_window, &paint);
       if (dc) Paint(dc, paint.rcPaint);
       EndPaint(m_window, &paint);
@@ -50,16 +51,16 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
       UpdateCaret();
       ShowCaret(m_window);
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_KILLFOCUS:
       hasFocus = false;
       pendingHighSurrogate = 0;
       DestroyCaret();
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_ENABLE:
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_GETDLGCODE:
       *result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;

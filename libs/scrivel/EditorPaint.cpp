@@ -112,6 +112,14 @@ void CEditorControl::UpdatePalette() {
   palette.currentLine = Mix(palette.paper, palette.text, 14);
 }
 
+void CEditorControl::Repaint() {
+  // One request until the window paints: a replace-all of many matches changes the text many
+  // times in one command, and each request is a trip to the window manager.
+  if (!m_window || repaintRequested) return;
+  repaintRequested = true;
+  InvalidateRect(m_window, nullptr, FALSE);
+}
+
 int CEditorControl::VisibleLines() const {
   int lines = lineHeight > 0 ? clientHeight / lineHeight : 1;
   return lines > 0 ? lines : 1;
@@ -155,7 +163,7 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
   xOffset = x;
   UpdateScrollBars();
   UpdateCaret();
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
 }
 
 void CEditorControl::ScrollCaretIntoView(bool centre) {

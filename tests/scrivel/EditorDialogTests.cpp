@@ -112,6 +112,19 @@ TEST_F(EditorTest, FontAndColourDialogsChangeFontPaperAndCustomColours) {
   bool found = false;
   for (COLORREF c : custom) found = found || c == RGB(10, 20, 30);
   EXPECT_TRUE(found);
+  // The colour chosen is the paper of the text, here below the last line.
+  RECT client;
+  GetClientRect(editorWindow, &client);
+  HDC screen = GetDC(editorWindow);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(editorWindow, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  EXPECT_EQ(GetPixel(dc, client.right - 20, client.bottom - 10), RGB(10, 20, 30));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(editorWindow, screen);
   EXPECT_EQ(editor->ChooseFontAndColours(nullptr, 0, &changed, &points), E_POINTER);
 }
 

@@ -130,6 +130,14 @@ TEST_F(EditorTest, ThemesAndDisabledStateChangeThePaper) {
   EXPECT_NE(disabled.At(x, y), light.At(x, y));
 }
 
+TEST_F(EditorTest, SystemColoursPaintWithTheWindowColour) {
+  SetText(L"x");
+  editor->SetTheme(true, true);
+  CCapture capture(editorWindow);
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(capture.At(capture.width - 40, capture.height - 10), window);
+}
+
 TEST_F(EditorTest, SelectionIsPainted) {
   SetText(L"select me");
   CCapture before(editorWindow);
