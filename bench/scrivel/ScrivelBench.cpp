@@ -1,5 +1,5 @@
 // Prints the editor's figures on a 100 MB text of 2 million lines and on a 10 MB line, each next
-// to its bar. Run: tools/wine-run.sh build build/bin/scrivel_bench.exe
+// to its bar. Run from the worktree: tools/wine-run.sh "$PWD/build" build/bin/scrivel_bench.exe
 #include <windows.h>
 #include <psapi.h>
 

@@ -1,5 +1,5 @@
 // Shows the editor with a coloured script in the light or the dark theme, for looking at it:
-//   wine explorer /desktop=Scrivel,1000x700 build/bin/scrivel_showcase.exe dark
+//   wine explorer /desktop=Scrivel,1000x680 build/bin/scrivel_showcase.exe dark   (light without "dark")
 // It closes itself after 30 seconds, so that nothing waits for a person.
 #include <windows.h>
 
