@@ -120,7 +120,7 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   void UpdateCaret();
   int VisibleLines() const;
   int TextLeft() const { return gutterWidth; }
-  int64_t PositionFromPoint(int x, int y, bool round) const;
+  int64_t PositionFromPoint(int x, int y) const;
   void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
   void Paint(HDC target, const RECT& area);
   void PaintLine(HDC dc, int64_t line, int y);

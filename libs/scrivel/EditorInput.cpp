@@ -108,7 +108,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (!AcceptsInput()) return TRUE;
       SetFocus(m_window);
       if (wParam & MK_SHIFT) {
-        MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true), true);
+        MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
         dragging = true;
         dragByWord = false;
         SetCapture(m_window);
@@ -131,7 +131,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (!AcceptsInput()) return TRUE;
       SetFocus(m_window);
       // A right click outside the selection moves the caret there, so that the menu acts on it.
-      int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true);
+      int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (position < SelectionStart() || position > SelectionEnd() || !HasSelection()) {
         MoveCaret(position, false);
         EndCommand(false);
@@ -350,7 +350,7 @@ void CEditorControl::OnImeComposition(LPARAM) {
 
 void CEditorControl::OnMouseDown(int x, int y, bool doubleClick) {
   const CTextStorage& text = Text();
-  int64_t position = PositionFromPoint(x, y, true);
+  int64_t position = PositionFromPoint(x, y);
   dragByWord = false;
   if (x < gutterWidth) {
     // A click in the line numbers selects the line.
@@ -378,7 +378,7 @@ void CEditorControl::OnMouseMove(int x, int y) {
     ScrollTo(firstLine - 1, xOffset);
   else if (y >= clientHeight)
     ScrollTo(firstLine + 1, xOffset);
-  int64_t position = PositionFromPoint(x, y, true);
+  int64_t position = PositionFromPoint(x, y);
   if (dragByWord) {
     int64_t start;
     int64_t end;

@@ -198,12 +198,13 @@ void CEditorControl::PositionToPoint(int64_t position, int64_t* x, int64_t* y) c
   *y = (line - firstLine) * lineHeight;
 }
 
-int64_t CEditorControl::PositionFromPoint(int x, int y, bool round) const {
+int64_t CEditorControl::PositionFromPoint(int x, int y) const {
   const CTextStorage& text = Text();
   int64_t row = y >= 0 ? y / lineHeight : -1 - (-y - 1) / lineHeight;
   int64_t line = Clamp(firstLine + row, 0, text.Lines() - 1);
   int64_t offset = static_cast<int64_t>(x) - gutterWidth + xOffset;
-  if (round) offset += charWidth / 2;
+  // A click past the middle of a character puts the caret after it.
+  offset += charWidth / 2;
   int64_t column = offset > 0 ? offset / charWidth : 0;
   return PositionAtColumn(line, column);
 }
@@ -229,9 +230,9 @@ int64_t CEditorControl::ColumnAt(int64_t line, int64_t position) const {
 }
 
 int64_t CEditorControl::PositionAtColumn(int64_t line, int64_t column) const {
-  if (UsesIndex(line)) return columnIndex.PositionOf(Text(), column, false);
+  if (UsesIndex(line)) return columnIndex.PositionOf(Text(), column);
   const CTextStorage& text = Text();
-  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth, false);
+  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth);
 }
 
 int64_t CEditorControl::LineColumns(int64_t line) const {

@@ -293,9 +293,9 @@ TEST(TextSearch, ColumnsFollowTabStopsAndSurrogates) {
     int64_t column;
   } cases[] = {{0, 0}, {1, 4}, {3, 6}, {4, 8}, {5, 9}, {7, 10}, {8, 11}};
   for (auto& c : cases) EXPECT_EQ(ColumnOfPosition(text, 0, c.position, 4), c.column) << c.position;
-  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 2, 4, false), 0);  // inside the first tab
-  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 9, 4, false), 5);
-  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 99, 4, false), text.Length());
+  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 2, 4), 0);  // inside the first tab
+  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 9, 4), 5);
+  EXPECT_EQ(PositionOfColumn(text, 0, text.Length(), 99, 4), text.Length());
   EXPECT_EQ(AdjustToCharacter(text, 6, false), 5);
   EXPECT_EQ(AdjustToCharacter(text, 6, true), 7);
 }
@@ -355,8 +355,8 @@ TEST(ColumnIndex, AgreesWithAFullScanOnALongLine) {
     int64_t position = AdjustToCharacter(storage, p, false);
     int64_t column = ColumnOfPosition(storage, start, position, 4);
     ASSERT_EQ(index.ColumnOf(storage, position), column) << position;
-    ASSERT_EQ(index.PositionOf(storage, column, false), PositionOfColumn(storage, start, end, column, 4, false))
+    ASSERT_EQ(index.PositionOf(storage, column), PositionOfColumn(storage, start, end, column, 4))
         << column;
   }
-  EXPECT_EQ(index.PositionOf(storage, index.Columns() + 10, false), end);
+  EXPECT_EQ(index.PositionOf(storage, index.Columns() + 10), end);
 }

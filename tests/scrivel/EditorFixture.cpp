@@ -39,6 +39,8 @@ void EditorTest::TearDownTestSuite() {
 
 void EditorTest::SetUp() {
   current = this;
+  // The parent stays hidden: under Xvfb without a window manager Wine takes seconds to show a
+  // top-level window, and keys, mouse messages and WM_PRINTCLIENT need no visible window.
   host = CreateWindowExW(0, kHostClass, L"Scrivel test", WS_OVERLAPPEDWINDOW, 10, 10, 640, 480, nullptr,
                          nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(host, nullptr);

@@ -42,7 +42,7 @@ int64_t CColumnIndex::ColumnOf(const CTextStorage& text, int64_t position) const
   return ColumnOfPosition(text, start + k * kColumnStep, position, tabWidth, checkpoints[k]);
 }
 
-int64_t CColumnIndex::PositionOf(const CTextStorage& text, int64_t column, bool round) const {
+int64_t CColumnIndex::PositionOf(const CTextStorage& text, int64_t column) const {
   // The last checkpoint at or before the column, then a scan of at most one step.
   int64_t low = 0;
   int64_t high = count - 1;
@@ -53,5 +53,5 @@ int64_t CColumnIndex::PositionOf(const CTextStorage& text, int64_t column, bool 
     else
       high = middle - 1;
   }
-  return PositionOfColumn(text, start + low * kColumnStep, end, column, tabWidth, round, checkpoints[low]);
+  return PositionOfColumn(text, start + low * kColumnStep, end, column, tabWidth, checkpoints[low]);
 }

@@ -20,7 +20,7 @@ class CColumnIndex {
 
   // For positions and columns of the prepared line.
   int64_t ColumnOf(const CTextStorage& text, int64_t position) const;
-  int64_t PositionOf(const CTextStorage& text, int64_t column, bool round) const;
+  int64_t PositionOf(const CTextStorage& text, int64_t column) const;
   // The line's width in columns.
   int64_t Columns() const { return columns; }
 

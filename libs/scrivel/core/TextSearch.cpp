@@ -43,15 +43,12 @@ int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t positio
 }
 
 int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd, int64_t column, int tabWidth,
-                         bool round, int64_t fromColumn) {
+                         int64_t fromColumn) {
   int64_t current = fromColumn;
   for (int64_t position = from; position < lineEnd; ++position) {
     char16_t c = text.CharAt(position);
     int64_t next = Advance(c, current, tabWidth);
-    if (next > column) {
-      if (round && (column - current) * 2 >= next - current) return AdjustToCharacter(text, position + 1, true);
-      return AdjustToCharacter(text, position, false);
-    }
+    if (next > column) return AdjustToCharacter(text, position, false);
     current = next;
   }
   return lineEnd;

@@ -11,10 +11,9 @@ int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t positio
                          int64_t fromColumn = 0);
 
 // The position on [from, lineEnd] of the character that covers `column` (the line's end when
-// the line is shorter); `from` stands at column `fromColumn`. With `round`, a column past the
-// middle of a character gives the position after it.
+// the line is shorter); `from` stands at column `fromColumn`.
 int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd, int64_t column, int tabWidth,
-                         bool round, int64_t fromColumn = 0);
+                         int64_t fromColumn = 0);
 
 // Ctrl+Right: past the rest of the current word class and any blanks after it; stops at a line end.
 int64_t NextWordStart(const CTextStorage& text, int64_t position);
