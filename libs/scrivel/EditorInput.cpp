@@ -266,7 +266,11 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
       }
       break;
     case VK_F3:
-      FindNext(!shift);
+      // With nothing to look for yet, F3 asks what to find.
+      if (findText[0])
+        FindNext(!shift);
+      else
+        ShowFind(false);
       return true;
     default:
       if (!control) return false;
