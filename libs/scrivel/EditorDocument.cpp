@@ -225,23 +225,20 @@ STDMETHODIMP CEditorDocument::GetLine(INT64 line, wchar_t* buffer, INT64 capacit
 
 STDMETHODIMP CEditorDocument::WriteText(ISequentialStream* stream) {
   if (!stream) return E_POINTER;
-  const char16_t* parts[2];
-  int64_t counts[2];
-  text.Segments(0, text.Length(), &parts[0], &counts[0], &parts[1], &counts[1]);
+  HRESULT result = S_OK;
   // Written in slices, since one write takes at most 4 GB and streams may take less at a time.
   const int64_t slice = 1 << 20;
-  for (int part = 0; part < 2; ++part) {
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(parts[part]);
-    int64_t left = counts[part] * static_cast<int64_t>(sizeof(char16_t));
-    while (left > 0) {
+  text.ForEachSegment(0, text.Length(), [&](const char16_t* run, int64_t runLength) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(run);
+    int64_t left = runLength * static_cast<int64_t>(sizeof(char16_t));
+    while (SUCCEEDED(result) && left > 0) {
       ULONG chunk = static_cast<ULONG>(left < slice ? left : slice);
       ULONG written = 0;
-      HRESULT hr = stream->Write(bytes, chunk, &written);
-      if (FAILED(hr)) return hr;
-      if (written == 0) return STG_E_WRITEFAULT;
+      result = stream->Write(bytes, chunk, &written);
+      if (SUCCEEDED(result) && written == 0) result = STG_E_WRITEFAULT;
       bytes += written;
       left -= written;
     }
-  }
-  return S_OK;
+  });
+  return FAILED(result) ? result : S_OK;
 }

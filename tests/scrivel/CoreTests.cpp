@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockText.h"
 #include "CharClass.h"
 #include "ColumnIndex.h"
 #include "GapBuffer.h"
@@ -96,29 +97,53 @@ TEST(TextStorage, LfTextAndEmptyTextKnowTheirLineEnds) {
 }
 
 TEST(TextStorage, RandomEditsKeepLinesConsistent) {
-  // Edits scattered over the text move the pending step back and forth; the model says what
-  // every line start must be after each of them.
-  std::mt19937 random(1234);
-  CTextStorage text;
-  std::u16string model;
-  const char16_t* pieces[] = {u"a", u"\n", u"xy\nz", u"\r\n", u"\n\n\n", u"longer piece of text", u"\t"};
-  for (int step = 0; step < 1500; ++step) {
-    int64_t length = static_cast<int64_t>(model.size());
-    if (length > 0 && random() % 3 == 0) {
-      int64_t at = static_cast<int64_t>(random() % static_cast<uint32_t>(length));
-      int64_t count = 1 + static_cast<int64_t>(random() % 6);
-      if (count > length - at) count = length - at;
-      ASSERT_TRUE(text.Delete(at, count));
-      model.erase(static_cast<size_t>(at), static_cast<size_t>(count));
-    } else {
-      int64_t at = static_cast<int64_t>(random() % static_cast<uint32_t>(length + 1));
-      std::u16string piece = pieces[random() % 7];
-      ASSERT_TRUE(text.Insert(at, piece.data(), static_cast<int64_t>(piece.size())));
-      InsertAt(model, at, piece);
+  // Edits scattered over the text move the pending step back and forth, and with small blocks
+  // they split, empty and remove blocks; the model says what every line start must be.
+  for (int64_t blockSize : {int64_t{8}, int64_t{64}, CBlockText::kDefaultBlockSize}) {
+    SCOPED_TRACE(blockSize);
+    std::mt19937 random(1234);
+    CTextStorage text(blockSize);
+    std::u16string model;
+    const char16_t* pieces[] = {u"a", u"\n", u"xy\nz", u"\r\n", u"\n\n\n", u"longer piece of text", u"\t"};
+    for (int step = 0; step < 1500; ++step) {
+      int64_t length = static_cast<int64_t>(model.size());
+      if (length > 0 && random() % 3 == 0) {
+        int64_t at = static_cast<int64_t>(random() % static_cast<uint32_t>(length));
+        int64_t count = 1 + static_cast<int64_t>(random() % (step % 100 == 0 ? 200 : 6));
+        if (count > length - at) count = length - at;
+        ASSERT_TRUE(text.Delete(at, count));
+        model.erase(static_cast<size_t>(at), static_cast<size_t>(count));
+      } else {
+        int64_t at = static_cast<int64_t>(random() % static_cast<uint32_t>(length + 1));
+        std::u16string piece = pieces[random() % 7];
+        ASSERT_TRUE(text.Insert(at, piece.data(), static_cast<int64_t>(piece.size())));
+        InsertAt(model, at, piece);
+      }
+      if (step % 50 == 0) ExpectConsistent(text, model);
     }
-    if (step % 50 == 0) ExpectConsistent(text, model);
+    ExpectConsistent(text, model);
   }
-  ExpectConsistent(text, model);
+}
+
+TEST(BlockText, LargeInsertsSplitAndDeletesAcrossBlocksJoin) {
+  CBlockText text(16);
+  std::u16string model;
+  for (int i = 0; i < 500; ++i) model += static_cast<char16_t>(u'a' + i % 26);
+  ASSERT_TRUE(text.Load(model.data(), static_cast<int64_t>(model.size())));
+  std::u16string big(300, u'#');
+  ASSERT_TRUE(text.Insert(250, big.data(), 300));
+  InsertAt(model, 250, big);
+  text.Delete(10, 700);
+  model.erase(10, 700);
+  ASSERT_EQ(text.Length(), static_cast<int64_t>(model.size()));
+  std::u16string out(model.size(), u'\0');
+  text.GetRange(0, out.data(), text.Length());
+  EXPECT_EQ(out, model);
+  for (int64_t i = 0; i < text.Length(); ++i) ASSERT_EQ(text.ValueAt(i), model[static_cast<size_t>(i)]) << i;
+  text.Delete(0, text.Length());
+  EXPECT_EQ(text.Length(), 0);
+  ASSERT_TRUE(text.Insert(0, u"again", 5));
+  EXPECT_EQ(text.ValueAt(4), u'n');
 }
 
 TEST(TextStorage, RejectsRangesOutsideTheText) {

@@ -31,14 +31,10 @@ int ClassOf(char16_t c) {
 }  // namespace
 
 int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t position, int tabWidth, int64_t fromColumn) {
-  const char16_t* first;
-  const char16_t* second;
-  int64_t firstCount;
-  int64_t secondCount;
-  text.Segments(from, position - from, &first, &firstCount, &second, &secondCount);
   int64_t column = fromColumn;
-  for (int64_t i = 0; i < firstCount; ++i) column = Advance(first[i], column, tabWidth);
-  for (int64_t i = 0; i < secondCount; ++i) column = Advance(second[i], column, tabWidth);
+  text.ForEachSegment(from, position - from, [&column, tabWidth](const char16_t* run, int64_t runLength) {
+    for (int64_t i = 0; i < runLength; ++i) column = Advance(run[i], column, tabWidth);
+  });
   return column;
 }
 
