@@ -1,14 +1,19 @@
 #pragma once
 #include <cstdint>
-#include "GapBuffer.h"
+#include "BlockBuffer.h"
 #include "LinePartition.h"
 
-// UTF-16 text in a gap buffer together with the start of every line. A line ends after each
+// UTF-16 text in a block buffer of gap buffers together with the start of every line. A line ends after each
 // line feed; a carriage return just before it belongs to the line end, so both LF and CR LF
 // files keep their bytes exactly while lines are found the same way. Every operation either
 // completes or, out of memory, changes nothing and returns false.
 class CTextStorage {
  public:
+  // Smaller blocks than the defaults serve tests that want many of them.
+  explicit CTextStorage(int64_t textBlockSize = TBlockBuffer<char16_t>::kDefaultBlockSize,
+                        int64_t lineBlockSize = CLinePartition::kDefaultBlockSize)
+      : text(textBlockSize), lines(lineBlockSize) {}
+
   int64_t Length() const { return text.Length(); }
   int64_t Lines() const { return lines.Lines(); }
   int64_t AllocatedBytes() const { return text.AllocatedBytes() + lines.AllocatedBytes(); }
@@ -24,9 +29,10 @@ class CTextStorage {
   }
   // The range must lie within the text.
   void GetRange(int64_t position, char16_t* out, int64_t count) const { text.GetRange(position, out, count); }
-  void Segments(int64_t position, int64_t count, const char16_t** first, int64_t* firstCount,
-                const char16_t** second, int64_t* secondCount) const {
-    text.Segments(position, count, first, firstCount, second, secondCount);
+  // Calls visit(pointer, count) for each run of the range as it lies in memory.
+  template <class Visit>
+  void ForEachSegment(int64_t position, int64_t count, Visit visit) const {
+    text.ForEachSegment(position, count, visit);
   }
 
   bool Insert(int64_t position, const char16_t* characters, int64_t count);
@@ -39,6 +45,6 @@ class CTextStorage {
   bool UsesCrLf(bool defaultCrLf) const;
 
  private:
-  TGapBuffer<char16_t> text;
+  TBlockBuffer<char16_t> text;
   CLinePartition lines;
 };
