@@ -11,16 +11,7 @@ int SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 }  // namespace
 
 HRESULT CSplitter::Register(HINSTANCE instance) {
-  if (!instance) return E_INVALIDARG;
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = &CBaseWindow::StartWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_SIZEWE);
-  wc.lpszClassName = kSplitterClassName;
-  // A failure must never read as success, also when the system leaves no error code.
-  return RegisterClassExW(&wc) ? S_OK : HResultFromLastError();
+  return RegisterWindowClass(instance, kSplitterClassName, CS_HREDRAW | CS_VREDRAW, nullptr, IDC_SIZEWE, nullptr, nullptr);
 }
 
 CSplitter::~CSplitter() {

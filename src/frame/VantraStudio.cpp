@@ -49,18 +49,9 @@ CVantraStudio::~CVantraStudio() {
 
 HRESULT CVantraStudio::Register(HINSTANCE instance) {
   if (!instance) return E_INVALIDARG;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = CBaseWindow::StartWindowProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VANTRASTUDIO));
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = GetSysColorBrush(COLOR_APPWORKSPACE);
-  wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
-  wc.lpszClassName = L"VantraStudioCls";
-  if (!RegisterClassExW(&wc)) return HRESULT_FROM_WIN32(GetLastError());
-  return S_OK;
+  return RegisterWindowClass(instance, L"VantraStudioCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS,
+                       LoadIconW(instance, MAKEINTRESOURCEW(IDI_VANTRASTUDIO)), IDC_ARROW,
+                       GetSysColorBrush(COLOR_APPWORKSPACE), MAKEINTRESOURCEW(IDR_MAINMENU));
 }
 
 HRESULT CVantraStudio::Initialize(const wchar_t*, int width, int height, int showCommand) {

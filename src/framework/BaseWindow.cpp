@@ -191,3 +191,19 @@ LRESULT CALLBACK CBaseWindow::WindowProc(HWND window, UINT message, WPARAM wPara
   }
   return handled ? result : DefWindowProcW(window, message, wParam, lParam);
 }
+
+HRESULT CBaseWindow::RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HICON icon,
+                                   const wchar_t* cursor, HBRUSH background, const wchar_t* menu) {
+  if (!instance) return E_INVALIDARG;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.style = style;
+  wc.lpfnWndProc = &CBaseWindow::StartWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hCursor = LoadCursorW(nullptr, cursor);
+  wc.hbrBackground = background;
+  wc.lpszMenuName = menu;
+  wc.lpszClassName = className;
+  return RegisterClassExW(&wc) ? S_OK : HResultFromLastError();
+}

@@ -84,6 +84,10 @@ class CBaseWindow : public IBaseWindow {
   HRESULT Create(DWORD exStyle, DWORD style, const wchar_t* className, const wchar_t* title, int x, int y,
                  int width, int height, HWND parent, int showCommand);
 
+  // Registers a window class of the program: the shared window procedure below, no extra bytes,
+  // no small icon. A failure never reads as success, also when the system leaves no error code.
+  static HRESULT RegisterWindowClass(HINSTANCE instance, const wchar_t* className, UINT style, HICON icon,
+                               const wchar_t* cursor, HBRUSH background, const wchar_t* menu);
   // The window procedure of every class the program registers; binds the window at WM_NCCREATE.
   static LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The procedure of a bound window.

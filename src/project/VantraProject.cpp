@@ -19,16 +19,8 @@ CVantraProject::~CVantraProject() {
 }
 
 HRESULT CVantraProject::Register(HINSTANCE instance) {
-  if (!instance) return E_INVALIDARG;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = CBaseWindow::StartWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"VantraProjectCls";
-  if (!RegisterClassExW(&wc)) return HRESULT_FROM_WIN32(GetLastError());
-  return S_OK;
+  return RegisterWindowClass(instance, L"VantraProjectCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, nullptr, IDC_ARROW, nullptr,
+                       nullptr);
 }
 
 HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {

@@ -4,6 +4,7 @@
 #include <thread>
 #include "CustomMenu.h"
 #include "HostWindow.h"
+#include "TopDownDib.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ HBRUSH BackgroundOf(HMENU menu) {
 class Canvas {
  public:
   Canvas(int width, int height) : m_width(width), m_height(height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TopDownInfo(width, height);
     m_dc = CreateCompatibleDC(nullptr);
     m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
     m_oldBitmap = SelectObject(m_dc, m_bitmap);

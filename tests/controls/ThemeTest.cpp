@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "../support/UserHiveSandbox.h"
+#include "UserHiveSandbox.h"
 #include "Theme.h"
 
 namespace {

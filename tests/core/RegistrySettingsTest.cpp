@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "../support/UserHiveSandbox.h"
+#include "UserHiveSandbox.h"
 #include "DisplayMetrics.h"
 #include "RegistryKey.h"
 #include "RegistrySettings.h"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "resource.h"
+#include "TopDownDib.h"
 
 namespace {
 
@@ -61,12 +62,7 @@ std::vector<DWORD> IconPixels(HICON icon, int width, int height) {
   ICONINFO info = {};
   std::vector<DWORD> pixels(width * height);
   if (!GetIconInfo(icon, &info)) return {};
-  BITMAPINFO bmi = {};
-  bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bmi = TopDownInfo(width, height);
   HDC dc = GetDC(nullptr);
   const int rows = GetDIBits(dc, info.hbmColor, 0, height, pixels.data(), &bmi, DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
@@ -161,12 +157,7 @@ TEST(IconTest, TabButtonsLoadAtTheirOwnSizeWhenNoSizeIsAsked) {
 // Draws icon with DrawIconEx over a strip filled with background and returns the largest
 // difference in brightness (0 to 255) that the glyph makes against it.
 int GlyphContrast(HICON icon, int width, int height, COLORREF background) {
-  BITMAPINFO bmi = {};
-  bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bmi = TopDownInfo(width, height);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
