@@ -43,8 +43,8 @@ HRESULT CEditorControl::CreateEditor(HINSTANCE instance, HWND parent, const RECT
   control->dark = dark;
   control->systemColours = systemColours;
   HRESULT hr = CEditorDocument::Create(nullptr, 0, &control->document);
+  if (SUCCEEDED(hr) && !control->document->AddWatcher(control)) hr = E_OUTOFMEMORY;
   if (SUCCEEDED(hr)) {
-    control->document->SetWatcher(control);
     control->UpdatePalette();
     hr = control->Create(0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, SCRIVEL_CLASS_NAME, L"", rect->left,
                          rect->top, rect->right - rect->left, rect->bottom - rect->top, parent, SW_SHOW);
@@ -64,7 +64,7 @@ CEditorControl::~CEditorControl() {
   free(scratchAdvances);
   if (ownsFont && font) DeleteObject(font);
   if (document) {
-    document->SetWatcher(nullptr);
+    document->RemoveWatcher(this);
     document->Release();
   }
 }
@@ -90,17 +90,17 @@ STDMETHODIMP_(IEditorDocument*) CEditorControl::GetDocument() { return document;
 STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   CEditorDocument* ours = CEditorDocument::FromInterface(newDocument);
   if (!ours) return E_INVALIDARG;
+  if (!ours->AddWatcher(this)) return E_OUTOFMEMORY;
   ours->AddRef();
-  document->SetWatcher(nullptr);
+  document->RemoveWatcher(this);
   document->Release();
   document = ours;
-  document->SetWatcher(this);
   anchor = caret = 0;
   desiredColumn = -1;
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;
-  widthCacheLine = -1;
+  columnIndex.Forget();
   notifiedCaret = -1;
   textChanged = changePending = false;
   dragging = false;
@@ -160,7 +160,7 @@ STDMETHODIMP CEditorControl::Enable(bool enable) {
     dragging = false;
   }
   EnableWindow(m_window, enable ? TRUE : FALSE);
-  InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
   return S_OK;
 }
 
@@ -228,7 +228,7 @@ STDMETHODIMP CEditorControl::SetTheme(bool newDark, bool newSystemColours) {
   dark = newDark;
   systemColours = newSystemColours;
   UpdatePalette();
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
   return S_OK;
 }
 
@@ -252,7 +252,7 @@ STDMETHODIMP CEditorControl::SetOption(UINT option, UINT_PTR value) {
   switch (option) {
     case EDITOR_OPTION_OWNER_COLOURING:
       ownerColouring = value != 0;
-      if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return S_OK;
     case EDITOR_OPTION_KEEP_INDENT:
       keepIndent = value != 0;
@@ -276,7 +276,7 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
       hasFocus = false;
       SendMessageW(m_window, WM_SETFOCUS, 0, 0);
     }
-    InvalidateRect(m_window, nullptr, FALSE);
+    Repaint();
   }
   return S_OK;
 }
@@ -331,5 +331,5 @@ void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t d
   adjust(caret);
   textChanged = true;
   changePending = true;
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
 }

@@ -3,6 +3,7 @@
 #include "BaseWindow.h"
 #include "EditorDocument.h"
 #include "Scrivel.h"
+#include "core/ColumnIndex.h"
 
 // The colours the editor paints with when its owner does not colour a character.
 struct EDITOR_PALETTE {
@@ -109,22 +110,28 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   bool AcceptsInput() const;
 
   // Layout and painting (EditorPaint.cpp).
+  void Repaint();
   void MeasureFont();
   void UpdatePalette();
   void UpdateScrollBars();
+  void SetScrollBar(int bar, const int values[3], int shown[3]);
   void ScrollTo(int64_t line, int64_t xOffset);
   void ScrollCaretIntoView(bool centre);
   void UpdateCaret();
   int VisibleLines() const;
   int TextLeft() const { return gutterWidth; }
-  int64_t PositionFromPoint(int x, int y, bool round) const;
+  int64_t PositionFromPoint(int x, int y) const;
   void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
   void Paint(HDC target, const RECT& area);
   void PaintLine(HDC dc, int64_t line, int y);
   bool EnsureBackBuffer(HDC reference);
   void ReleaseBackBuffer();
   bool EnsureScratch(int64_t count);
-  int64_t LineColumns(int64_t line);
+  // Columns within one line; long lines go through the column index.
+  int64_t ColumnAt(int64_t line, int64_t position) const;
+  int64_t PositionAtColumn(int64_t line, int64_t column) const;
+  int64_t LineColumns(int64_t line) const;
+  bool UsesIndex(int64_t line) const;
 
   // Dialogs (EditorDialogs.cpp).
   HRESULT ShowGoToLine();
@@ -152,6 +159,7 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   bool dragging = false;
   bool dragByWord = false;
   bool hasFocus = false;
+  bool repaintRequested = false;
   bool inCharNotification = false;
   wchar_t pendingHighSurrogate = 0;
   int wheelRemainder = 0;
@@ -164,6 +172,9 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   int charWidth = 8;
   int lineHeight = 16;
   int gutterWidth = 0;
+  // The scroll bars' range, page and position as last set.
+  int shownVertical[3] = {-1, -1, -1};
+  int shownHorizontal[3] = {-1, -1, -1};
   int clientWidth = 0;
   int clientHeight = 0;
   EDITOR_PALETTE palette = {};
@@ -182,10 +193,8 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   INT* scratchAdvances = nullptr;
   int64_t scratchCapacity = 0;
 
-  // The column count of the last long line measured, until the text changes.
-  int64_t widthCacheLine = -1;
-  uint64_t widthCacheVersion = 0;
-  int64_t widthCacheColumns = 0;
+  // Checkpointed columns of the last long line looked at, until the text changes.
+  mutable CColumnIndex columnIndex;
 
   wchar_t findText[256] = {};
   wchar_t replaceText[256] = {};

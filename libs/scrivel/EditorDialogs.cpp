@@ -27,8 +27,8 @@ HWND DialogOwner(HWND window) {
 
 }  // namespace
 
-// The modeless-feeling Find and Replace dialogs: they stay open while the user steps through
-// matches, and act on the editor directly.
+// The Find and Replace dialogs: they stay open while the user steps through the matches, and
+// act on the editor directly.
 struct CFindDialog {
   CEditorControl* editor;
   bool replace;
@@ -230,7 +230,7 @@ STDMETHODIMP CEditorControl::ChooseFontAndColours(COLORREF* customColours, int, 
   if (ChooseColorW(&colourChoice)) {
     chosenPaper[dark ? 1 : 0] = colourChoice.rgbResult;
     UpdatePalette();
-    if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+    Repaint();
   }
   if (memcmp(slots, customColours, sizeof(slots)) != 0) {
     memcpy(customColours, slots, sizeof(slots));

@@ -53,6 +53,25 @@ HRESULT CEditorDocument::QueryOtherInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
+CEditorDocument::~CEditorDocument() { free(watchers); }
+
+bool CEditorDocument::AddWatcher(IDocumentWatcher* watcher) {
+  IDocumentWatcher** grown =
+      static_cast<IDocumentWatcher**>(realloc(watchers, static_cast<size_t>(watcherCount + 1) * sizeof(*watchers)));
+  if (!grown) return false;
+  watchers = grown;
+  watchers[watcherCount++] = watcher;
+  return true;
+}
+
+void CEditorDocument::RemoveWatcher(IDocumentWatcher* watcher) {
+  for (int i = 0; i < watcherCount; ++i) {
+    if (watchers[i] != watcher) continue;
+    watchers[i] = watchers[--watcherCount];
+    return;
+  }
+}
+
 STDMETHODIMP_(INT64) CEditorDocument::GetLength() { return text.Length(); }
 STDMETHODIMP_(INT64) CEditorDocument::GetLineCount() { return text.Lines(); }
 STDMETHODIMP_(INT64) CEditorDocument::LineFromPosition(INT64 position) { return text.LineFromPosition(position); }
@@ -98,7 +117,7 @@ STDMETHODIMP CEditorDocument::EndUndoGroup() {
 
 void CEditorDocument::Changed(int64_t position, int64_t inserted, int64_t deleted) {
   ++version;
-  if (watcher) watcher->OnTextChanged(position, inserted, deleted);
+  for (int i = 0; i < watcherCount; ++i) watchers[i]->OnTextChanged(position, inserted, deleted);
 }
 
 HRESULT CEditorDocument::Insert(int64_t position, const char16_t* characters, int64_t count, ECoalesce coalesce) {
@@ -206,23 +225,20 @@ STDMETHODIMP CEditorDocument::GetLine(INT64 line, wchar_t* buffer, INT64 capacit
 
 STDMETHODIMP CEditorDocument::WriteText(ISequentialStream* stream) {
   if (!stream) return E_POINTER;
-  const char16_t* parts[2];
-  int64_t counts[2];
-  text.Segments(0, text.Length(), &parts[0], &counts[0], &parts[1], &counts[1]);
+  HRESULT result = S_OK;
   // Written in slices, since one write takes at most 4 GB and streams may take less at a time.
   const int64_t slice = 1 << 20;
-  for (int part = 0; part < 2; ++part) {
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(parts[part]);
-    int64_t left = counts[part] * static_cast<int64_t>(sizeof(char16_t));
-    while (left > 0) {
+  text.ForEachSegment(0, text.Length(), [&](const char16_t* run, int64_t runLength) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(run);
+    int64_t left = runLength * static_cast<int64_t>(sizeof(char16_t));
+    while (SUCCEEDED(result) && left > 0) {
       ULONG chunk = static_cast<ULONG>(left < slice ? left : slice);
       ULONG written = 0;
-      HRESULT hr = stream->Write(bytes, chunk, &written);
-      if (FAILED(hr)) return hr;
-      if (written == 0) return STG_E_WRITEFAULT;
+      result = stream->Write(bytes, chunk, &written);
+      if (SUCCEEDED(result) && written == 0) result = STG_E_WRITEFAULT;
       bytes += written;
       left -= written;
     }
-  }
-  return S_OK;
+  });
+  return FAILED(result) ? result : S_OK;
 }

@@ -57,18 +57,21 @@ class CEditorDocument final : public CBaseUnknown, public IEditorDocument {
 
   const CTextStorage& Text() const { return text; }
   CUndoHistory& History() { return history; }
-  void SetWatcher(IDocumentWatcher* watcher) { this->watcher = watcher; }
+  // Every editor showing the document watches it; false when out of memory.
+  bool AddWatcher(IDocumentWatcher* watcher);
+  void RemoveWatcher(IDocumentWatcher* watcher);
   // Counts every change, so that cached measurements of the text know when to go.
   uint64_t Version() const { return version; }
 
  private:
   CEditorDocument() = default;
-  ~CEditorDocument() override = default;
+  ~CEditorDocument() override;
   void Changed(int64_t position, int64_t inserted, int64_t deleted);
 
   CTextStorage text;
   CUndoHistory history;
-  IDocumentWatcher* watcher = nullptr;
+  IDocumentWatcher** watchers = nullptr;
+  int watcherCount = 0;
   uint64_t version = 0;
   // A new empty document gets the platform's line ends.
   bool crlf = true;

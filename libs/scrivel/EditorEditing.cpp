@@ -340,7 +340,7 @@ void CEditorControl::EndCommand(bool scrollToCaret) {
   UpdateScrollBars();
   if (scrollToCaret) ScrollCaretIntoView(false);
   UpdateCaret();
-  InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
   if (changePending) {
     changePending = false;
     NotifyChanged();

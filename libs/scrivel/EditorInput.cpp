@@ -27,7 +27,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       clientHeight = HIWORD(lParam);
       UpdateScrollBars();
       UpdateCaret();
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_ERASEBKGND:
       // Painting covers every pixel from the back buffer, so erasing would only flicker.
@@ -35,6 +35,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT paint;
+      repaintRequested = false;
       HDC dc = BeginPaint(m_window, &paint);
       if (dc) Paint(dc, paint.rcPaint);
       EndPaint(m_window, &paint);
@@ -50,16 +51,16 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
       UpdateCaret();
       ShowCaret(m_window);
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_KILLFOCUS:
       hasFocus = false;
       pendingHighSurrogate = 0;
       DestroyCaret();
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_ENABLE:
-      InvalidateRect(m_window, nullptr, FALSE);
+      Repaint();
       return TRUE;
     case WM_GETDLGCODE:
       *result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
@@ -107,7 +108,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (!AcceptsInput()) return TRUE;
       SetFocus(m_window);
       if (wParam & MK_SHIFT) {
-        MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true), true);
+        MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
         dragging = true;
         dragByWord = false;
         SetCapture(m_window);
@@ -130,7 +131,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (!AcceptsInput()) return TRUE;
       SetFocus(m_window);
       // A right click outside the selection moves the caret there, so that the menu acts on it.
-      int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true);
+      int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (position < SelectionStart() || position > SelectionEnd() || !HasSelection()) {
         MoveCaret(position, false);
         EndCommand(false);
@@ -217,7 +218,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
         ScrollTo(firstLine + step, xOffset);
         return true;
       }
-      if (desiredColumn < 0) desiredColumn = ColumnOfPosition(text, text.LineStart(line), caret, tabWidth);
+      if (desiredColumn < 0) desiredColumn = ColumnAt(line, caret);
       int64_t target = line + step;
       int64_t position;
       if (target < 0) {
@@ -225,7 +226,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
       } else if (target >= text.Lines()) {
         position = text.Length();
       } else {
-        position = PositionOfColumn(text, text.LineStart(target), text.LineEnd(target), desiredColumn, tabWidth, false);
+        position = PositionAtColumn(target, desiredColumn);
       }
       if (key == VK_PRIOR || key == VK_NEXT) ScrollTo(firstLine + step, xOffset);
       MoveCaret(position, shift, true);
@@ -265,7 +266,11 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
       }
       break;
     case VK_F3:
-      FindNext(!shift);
+      // With nothing to look for yet, F3 asks what to find.
+      if (findText[0])
+        FindNext(!shift);
+      else
+        ShowFind(false);
       return true;
     default:
       if (!control) return false;
@@ -349,7 +354,7 @@ void CEditorControl::OnImeComposition(LPARAM) {
 
 void CEditorControl::OnMouseDown(int x, int y, bool doubleClick) {
   const CTextStorage& text = Text();
-  int64_t position = PositionFromPoint(x, y, true);
+  int64_t position = PositionFromPoint(x, y);
   dragByWord = false;
   if (x < gutterWidth) {
     // A click in the line numbers selects the line.
@@ -377,7 +382,7 @@ void CEditorControl::OnMouseMove(int x, int y) {
     ScrollTo(firstLine - 1, xOffset);
   else if (y >= clientHeight)
     ScrollTo(firstLine + 1, xOffset);
-  int64_t position = PositionFromPoint(x, y, true);
+  int64_t position = PositionFromPoint(x, y);
   if (dragByWord) {
     int64_t start;
     int64_t end;

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "EditorControl.h"
@@ -111,6 +112,14 @@ void CEditorControl::UpdatePalette() {
   palette.currentLine = Mix(palette.paper, palette.text, 14);
 }
 
+void CEditorControl::Repaint() {
+  // One request until the window paints: a replace-all of many matches changes the text many
+  // times in one command, and each request is a trip to the window manager.
+  if (!m_window || repaintRequested) return;
+  repaintRequested = true;
+  InvalidateRect(m_window, nullptr, FALSE);
+}
+
 int CEditorControl::VisibleLines() const {
   int lines = lineHeight > 0 ? clientHeight / lineHeight : 1;
   return lines > 0 ? lines : 1;
@@ -123,23 +132,30 @@ void CEditorControl::UpdateScrollBars() {
   int64_t textWidth = clientWidth - gutterWidth;
   if (textWidth < charWidth) textWidth = charWidth;
   firstLine = Clamp(firstLine, 0, text.Lines() - VisibleLines() > 0 ? text.Lines() - VisibleLines() : 0);
-  int64_t caretColumns = ColumnOfPosition(text, text.LineStart(CaretLine()), caret, tabWidth) + 1;
+  int64_t caretColumns = ColumnAt(CaretLine(), caret) + 1;
   if (caretColumns > scrollColumns) scrollColumns = caretColumns;
   int64_t widthPixels = (scrollColumns + 1) * charWidth;
   xOffset = Clamp(xOffset, 0, widthPixels > textWidth ? widthPixels - textWidth : 0);
   if (!m_window) return;
+  int vertical[3] = {static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX)), VisibleLines(),
+                     static_cast<int>(Clamp(firstLine, 0, INT_MAX))};
+  int horizontal[3] = {static_cast<int>(Clamp(widthPixels, 0, INT_MAX)), static_cast<int>(textWidth),
+                       static_cast<int>(Clamp(xOffset, 0, INT_MAX))};
+  // Setting unchanged values costs a trip to the window manager on every keystroke.
+  SetScrollBar(SB_VERT, vertical, shownVertical);
+  SetScrollBar(SB_HORZ, horizontal, shownHorizontal);
+}
+
+void CEditorControl::SetScrollBar(int bar, const int values[3], int shown[3]) {
+  if (memcmp(values, shown, 3 * sizeof(int)) == 0) return;
+  memcpy(shown, values, 3 * sizeof(int));
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  info.nMin = 0;
-  info.nMax = static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX));
-  info.nPage = static_cast<UINT>(VisibleLines());
-  info.nPos = static_cast<int>(Clamp(firstLine, 0, INT_MAX));
-  SetScrollInfo(m_window, SB_VERT, &info, TRUE);
-  info.nMax = static_cast<int>(Clamp(widthPixels, 0, INT_MAX));
-  info.nPage = static_cast<UINT>(textWidth);
-  info.nPos = static_cast<int>(Clamp(xOffset, 0, INT_MAX));
-  SetScrollInfo(m_window, SB_HORZ, &info, TRUE);
+  info.nMax = values[0];
+  info.nPage = static_cast<UINT>(values[1]);
+  info.nPos = values[2];
+  SetScrollInfo(m_window, bar, &info, TRUE);
 }
 
 void CEditorControl::ScrollTo(int64_t line, int64_t x) {
@@ -147,11 +163,10 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
   xOffset = x;
   UpdateScrollBars();
   UpdateCaret();
-  if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+  Repaint();
 }
 
 void CEditorControl::ScrollCaretIntoView(bool centre) {
-  const CTextStorage& text = Text();
   int64_t line = CaretLine();
   int64_t visible = VisibleLines();
   if (line < firstLine || line >= firstLine + visible) {
@@ -160,7 +175,7 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
     else
       firstLine = line < firstLine ? line : line - visible + 1;
   }
-  int64_t column = ColumnOfPosition(text, text.LineStart(line), caret, tabWidth);
+  int64_t column = ColumnAt(line, caret);
   if (column + 1 > scrollColumns) scrollColumns = column + 1;
   int64_t x = column * charWidth;
   int64_t textWidth = clientWidth - gutterWidth;
@@ -179,18 +194,19 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
 void CEditorControl::PositionToPoint(int64_t position, int64_t* x, int64_t* y) const {
   const CTextStorage& text = Text();
   int64_t line = text.LineFromPosition(position);
-  *x = gutterWidth + ColumnOfPosition(text, text.LineStart(line), position, tabWidth) * charWidth - xOffset;
+  *x = gutterWidth + ColumnAt(line, position) * charWidth - xOffset;
   *y = (line - firstLine) * lineHeight;
 }
 
-int64_t CEditorControl::PositionFromPoint(int x, int y, bool round) const {
+int64_t CEditorControl::PositionFromPoint(int x, int y) const {
   const CTextStorage& text = Text();
   int64_t row = y >= 0 ? y / lineHeight : -1 - (-y - 1) / lineHeight;
   int64_t line = Clamp(firstLine + row, 0, text.Lines() - 1);
   int64_t offset = static_cast<int64_t>(x) - gutterWidth + xOffset;
-  if (round) offset += charWidth / 2;
+  // A click past the middle of a character puts the caret after it.
+  offset += charWidth / 2;
   int64_t column = offset > 0 ? offset / charWidth : 0;
-  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth, false);
+  return PositionAtColumn(line, column);
 }
 
 void CEditorControl::UpdateCaret() {
@@ -202,17 +218,26 @@ void CEditorControl::UpdateCaret() {
   SetCaretPos(inside ? static_cast<int>(x) : -1000, inside ? static_cast<int>(y) : -1000);
 }
 
-int64_t CEditorControl::LineColumns(int64_t line) {
+bool CEditorControl::UsesIndex(int64_t line) const {
   const CTextStorage& text = Text();
-  int64_t start = text.LineStart(line);
-  int64_t end = text.LineEnd(line);
-  if (end - start < kLongLine) return ColumnOfPosition(text, start, end, tabWidth);
-  if (widthCacheLine != line || widthCacheVersion != document->Version()) {
-    widthCacheLine = line;
-    widthCacheVersion = document->Version();
-    widthCacheColumns = ColumnOfPosition(text, start, end, tabWidth);
-  }
-  return widthCacheColumns;
+  return text.LineEnd(line) - text.LineStart(line) >= kLongLine &&
+         columnIndex.Prepare(text, line, document->Version(), tabWidth);
+}
+
+int64_t CEditorControl::ColumnAt(int64_t line, int64_t position) const {
+  if (UsesIndex(line)) return columnIndex.ColumnOf(Text(), position);
+  return ColumnOfPosition(Text(), Text().LineStart(line), position, tabWidth);
+}
+
+int64_t CEditorControl::PositionAtColumn(int64_t line, int64_t column) const {
+  if (UsesIndex(line)) return columnIndex.PositionOf(Text(), column);
+  const CTextStorage& text = Text();
+  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth);
+}
+
+int64_t CEditorControl::LineColumns(int64_t line) const {
+  if (UsesIndex(line)) return columnIndex.Columns();
+  return ColumnOfPosition(Text(), Text().LineStart(line), Text().LineEnd(line), tabWidth);
 }
 
 bool CEditorControl::EnsureScratch(int64_t count) {
@@ -310,17 +335,8 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y) {
   // Only the characters within the visible columns are looked at beyond this point.
   int64_t firstColumn = xOffset / charWidth;
   int64_t lastColumn = firstColumn + (clientWidth - gutterWidth) / charWidth + 2;
-  int64_t position = lineStart;
-  int64_t column = 0;
-  while (position < lineEnd) {
-    int64_t next = Advance(text.CharAt(position), column, tabWidth);
-    if (next > firstColumn) break;
-    column = next;
-    ++position;
-  }
-  // The scan never stops inside a surrogate pair: its low half takes no column of its own.
-  int64_t visibleStart = position;
-  int64_t visibleColumn = column;
+  int64_t visibleStart = PositionAtColumn(line, firstColumn);
+  int64_t visibleColumn = ColumnAt(line, visibleStart);
   int64_t end = visibleStart;
   for (int64_t c = visibleColumn; end < lineEnd && c < lastColumn; ++end) c = Advance(text.CharAt(end), c, tabWidth);
   end = AdjustToCharacter(text, end, true);

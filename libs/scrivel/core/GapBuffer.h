@@ -26,9 +26,15 @@ class TGapBuffer {
       body[index + gapLength] = value;
   }
 
-  // Makes room for at least `total` elements without moving the gap more than needed.
+  // Makes room for at least `total` elements. Growing a filled buffer adds at least an eighth
+  // (up to 16 M elements), so that growing one element at a time still amortises, while a
+  // first reservation is taken exactly.
   bool Reserve(int64_t total) {
     if (total <= capacity) return true;
+    int64_t grow = capacity / 8;
+    if (grow < 64) grow = 64;
+    if (grow > (int64_t{1} << 24)) grow = int64_t{1} << 24;
+    if (capacity > 0 && total < capacity + grow) total = capacity + grow;
     if (total > INT64_MAX / static_cast<int64_t>(sizeof(T))) return false;
     MoveGap(length);
     T* grown = static_cast<T*>(realloc(body, static_cast<size_t>(total) * sizeof(T)));
@@ -114,14 +120,7 @@ class TGapBuffer {
   }
 
  private:
-  bool EnsureGap(int64_t count) {
-    if (gapLength >= count) return true;
-    // Growing by an eighth keeps the slack of a very large buffer small and still amortises.
-    int64_t grow = capacity / 8;
-    if (grow < 64) grow = 64;
-    if (grow > (int64_t{1} << 24)) grow = int64_t{1} << 24;
-    return Reserve(length + count + grow);
-  }
+  bool EnsureGap(int64_t count) { return gapLength >= count || Reserve(length + count); }
 
   void MoveGap(int64_t index) {
     if (index == part1Length) return;

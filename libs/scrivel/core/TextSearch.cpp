@@ -30,28 +30,21 @@ int ClassOf(char16_t c) {
 
 }  // namespace
 
-int64_t ColumnOfPosition(const CTextStorage& text, int64_t lineStart, int64_t position, int tabWidth) {
-  const char16_t* first;
-  const char16_t* second;
-  int64_t firstCount;
-  int64_t secondCount;
-  text.Segments(lineStart, position - lineStart, &first, &firstCount, &second, &secondCount);
-  int64_t column = 0;
-  for (int64_t i = 0; i < firstCount; ++i) column = Advance(first[i], column, tabWidth);
-  for (int64_t i = 0; i < secondCount; ++i) column = Advance(second[i], column, tabWidth);
+int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t position, int tabWidth, int64_t fromColumn) {
+  int64_t column = fromColumn;
+  text.ForEachSegment(from, position - from, [&column, tabWidth](const char16_t* run, int64_t runLength) {
+    for (int64_t i = 0; i < runLength; ++i) column = Advance(run[i], column, tabWidth);
+  });
   return column;
 }
 
-int64_t PositionOfColumn(const CTextStorage& text, int64_t lineStart, int64_t lineEnd, int64_t column, int tabWidth,
-                         bool round) {
-  int64_t current = 0;
-  for (int64_t position = lineStart; position < lineEnd; ++position) {
+int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd, int64_t column, int tabWidth,
+                         int64_t fromColumn) {
+  int64_t current = fromColumn;
+  for (int64_t position = from; position < lineEnd; ++position) {
     char16_t c = text.CharAt(position);
     int64_t next = Advance(c, current, tabWidth);
-    if (next > column) {
-      if (round && (column - current) * 2 >= next - current) return AdjustToCharacter(text, position + 1, true);
-      return AdjustToCharacter(text, position, false);
-    }
+    if (next > column) return AdjustToCharacter(text, position, false);
     current = next;
   }
   return lineEnd;

@@ -6,12 +6,14 @@
 // character, tabs advance to the next tab stop, and the low half of a surrogate pair takes no
 // column of its own, so that with a fixed-pitch font a column is a fixed width.
 
-int64_t ColumnOfPosition(const CTextStorage& text, int64_t lineStart, int64_t position, int tabWidth);
+// The column of `position`, counting from `from`, which stands at column `fromColumn`.
+int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t position, int tabWidth,
+                         int64_t fromColumn = 0);
 
-// The position on [lineStart, lineEnd] whose column is nearest to `column` (left of it when
-// the column falls inside a tab or past half a character when `round` is set).
-int64_t PositionOfColumn(const CTextStorage& text, int64_t lineStart, int64_t lineEnd, int64_t column, int tabWidth,
-                         bool round);
+// The position on [from, lineEnd] of the character that covers `column` (the line's end when
+// the line is shorter); `from` stands at column `fromColumn`.
+int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd, int64_t column, int tabWidth,
+                         int64_t fromColumn = 0);
 
 // Ctrl+Right: past the rest of the current word class and any blanks after it; stops at a line end.
 int64_t NextWordStart(const CTextStorage& text, int64_t position);

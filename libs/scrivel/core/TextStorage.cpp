@@ -49,12 +49,10 @@ bool CTextStorage::Delete(int64_t position, int64_t count) {
   if (count <= 0) return true;
   if (position < 0 || count > text.Length() - position) return false;
   int64_t line = lines.LineFromPosition(position);
-  const char16_t* first;
-  const char16_t* second;
-  int64_t firstCount;
-  int64_t secondCount;
-  text.Segments(position, count, &first, &firstCount, &second, &secondCount);
-  int64_t feeds = CountLineFeeds(first, firstCount) + CountLineFeeds(second, secondCount);
+  int64_t feeds = 0;
+  text.ForEachSegment(position, count, [&feeds](const char16_t* run, int64_t runLength) {
+    feeds += CountLineFeeds(run, runLength);
+  });
   for (int64_t i = 0; i < feeds; ++i) lines.RemoveLine(line + 1);
   lines.ShiftAfter(line, -count);
   text.Delete(position, count);
@@ -64,12 +62,12 @@ bool CTextStorage::Delete(int64_t position, int64_t count) {
 bool CTextStorage::Load(const char16_t* characters, int64_t count) {
   if (count < 0) return false;
   int64_t feeds = CountLineFeeds(characters, count);
-  text.Clear();
   lines.Reset();
-  // A sixty-fourth of slack lets the first edits go in without moving the whole text.
-  if (!text.Reserve(count + count / 64 + 64) || !lines.Reserve(feeds + 1 + feeds / 64 + 16)) return false;
-  char16_t* space = text.AppendSpace(count);
-  if (count > 0) memcpy(space, characters, static_cast<size_t>(count) * sizeof(char16_t));
+  if (!lines.Reserve(feeds + 1 + feeds / 64 + 16) || !text.Load(characters, count)) {
+    lines.Reset();
+    text.Load(nullptr, 0);
+    return false;
+  }
   for (int64_t i = 0; i < count; ++i) {
     if (characters[i] == u'\n') lines.AppendLine(i + 1);
   }

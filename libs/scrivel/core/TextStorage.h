@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "GapBuffer.h"
+#include "BlockText.h"
 #include "LinePartition.h"
 
 // UTF-16 text in a gap buffer together with the start of every line. A line ends after each
@@ -9,6 +9,8 @@
 // completes or, out of memory, changes nothing and returns false.
 class CTextStorage {
  public:
+  explicit CTextStorage(int64_t blockSize = CBlockText::kDefaultBlockSize) : text(blockSize) {}
+
   int64_t Length() const { return text.Length(); }
   int64_t Lines() const { return lines.Lines(); }
   int64_t AllocatedBytes() const { return text.AllocatedBytes() + lines.AllocatedBytes(); }
@@ -24,9 +26,10 @@ class CTextStorage {
   }
   // The range must lie within the text.
   void GetRange(int64_t position, char16_t* out, int64_t count) const { text.GetRange(position, out, count); }
-  void Segments(int64_t position, int64_t count, const char16_t** first, int64_t* firstCount,
-                const char16_t** second, int64_t* secondCount) const {
-    text.Segments(position, count, first, firstCount, second, secondCount);
+  // Calls visit(pointer, count) for each run of the range as it lies in memory.
+  template <class Visit>
+  void ForEachSegment(int64_t position, int64_t count, Visit visit) const {
+    text.ForEachSegment(position, count, visit);
   }
 
   bool Insert(int64_t position, const char16_t* characters, int64_t count);
@@ -39,6 +42,6 @@ class CTextStorage {
   bool UsesCrLf(bool defaultCrLf) const;
 
  private:
-  TGapBuffer<char16_t> text;
+  CBlockText text;
   CLinePartition lines;
 };
