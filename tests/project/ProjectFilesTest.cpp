@@ -1,0 +1,407 @@
+// Files in tabs: showing, saving, closing with the save question, adding, and the relative path.
+#include <gtest/gtest.h>
+#include <string>
+#include "ProjectFixture.h"
+#include "TComPtr.h"
+#include "resource.h"
+
+namespace {
+class ProjectFilesTest : public ProjectFixture {
+ protected:
+  // A console project listing the given files, each written with its text as UTF-8.
+  void OpenWith(const std::vector<std::pair<const wchar_t*, std::string>>& files) {
+    std::string list;
+    for (const auto& file : files) {
+      WriteUtf8(file.first, file.second);
+      std::wstring name = file.first;
+      if (!list.empty()) list += ",";
+      list += "{\"path\": \".\\\\" + std::string(name.begin(), name.end()) + "\"}";
+    }
+    std::wstring path = WriteUtf8(L"demo.vtproj", "{\"target\": \"vrx\", \"files\": [" + list + "]}");
+    ASSERT_EQ(S_OK, OpenProject(path));
+  }
+  CProjectTab* Entry(const wchar_t* name) {
+    std::wstring relative = std::wstring(L".\\") + name;
+    RStr key = 0;
+    RStrCreate(static_cast<unsigned>(relative.size()), relative.c_str(), &key);
+    CProjectTab* entry = nullptr;
+    project->FileTable().Find(key, &entry);
+    RStrRelease(key);
+    return entry;
+  }
+  CTabStrip* Strip() { return project->TabStrip(); }
+  HWND EditorWindow() {
+    TComPtr<IBaseWindow> window;
+    project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
+    HWND handle = nullptr;
+    if (window) window->GetWindow(&handle);
+    return handle;
+  }
+  std::wstring EditorText() {
+    IEditorDocument* document = project->Editor()->GetDocument();
+    INT64 length = document->GetLength();
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    INT64 copied = 0;
+    if (length) document->GetText(0, &text[0], length, &copied);
+    return text;
+  }
+  // Types through the editor's window, as the keyboard would.
+  void Type(const std::wstring& text) {
+    for (wchar_t c : text) SendMessageW(EditorWindow(), WM_CHAR, c, 0);
+  }
+  std::string Utf8(const std::string& text) { return "\xEF\xBB\xBF" + text; }
+  std::string FileText(const wchar_t* name) {
+    std::vector<BYTE> bytes = ReadFile(folder.Path(name));
+    return std::string(bytes.begin(), bytes.end());
+  }
+  int64_t ActiveIndex() { return Strip()->ActiveIndex(); }
+  CProjectTab* ActiveEntry() { return ActiveIndex() >= 0 ? Strip()->tabs.data[ActiveIndex()]->tab : nullptr; }
+};
+}  // namespace
+
+TEST_F(ProjectFilesTest, OpeningShowsTheFileInANewActiveTab) {
+  OpenWith({{L"a.vantra", "print(1);"}, {L"b.vantra", "print(2);"}});
+  ASSERT_NE(nullptr, Strip());
+  EXPECT_FALSE(IsWindowEnabled(EditorWindow()));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  EXPECT_EQ(L"print(1);", EditorText());
+  EXPECT_TRUE(IsWindowEnabled(EditorWindow()));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  ASSERT_EQ(2, Strip()->tabs.count);
+  EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
+  EXPECT_EQ(0, ActiveIndex());
+  EXPECT_STREQ(L"b.vantra", RStrChars(Strip()->tabs.data[0]->name));
+  EXPECT_EQ(L"print(2);", EditorText());
+  // Showing an open file again does not read the disk: its edits stay.
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"x");
+  WriteUtf8(L"a.vantra", "changed on disk");
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  EXPECT_EQ(2, Strip()->tabs.count);
+  EXPECT_EQ(L"xprint(1);", EditorText());
+  EXPECT_TRUE(Strip()->tabs.data[ActiveIndex()]->modified);
+}
+
+TEST_F(ProjectFilesTest, AFileThatCannotBeReadLeavesNoTab) {
+  OpenWith({{L"a.vantra", "a"}, {L"gone.vantra", "b"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  DeleteFileW(folder.Path(L"gone.vantra").c_str());
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), project->OpenFile(Entry(L"gone.vantra")));
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_EQ(Entry(L"a.vantra"), ActiveEntry());
+  EXPECT_EQ(L"a", EditorText());
+  EXPECT_TRUE(IsWindowEnabled(EditorWindow()));
+}
+
+TEST_F(ProjectFilesTest, TypingMarksTheTabAndSavingWritesUtf8WithAMark) {
+  OpenWith({{L"a.vantra", ""}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  OLECMD save = {IDM_SAVE_FILE, 0};
+  project->QueryStatus(nullptr, 1, &save, nullptr);
+  EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED), save.cmdf);
+  Type(L"s = \"\u00e9\";");
+  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  project->QueryStatus(nullptr, 1, &save, nullptr);
+  EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED), save.cmdf);
+  ASSERT_EQ(S_OK, project->Exec(nullptr, IDM_SAVE_FILE, 0, nullptr, nullptr));
+  EXPECT_FALSE(Strip()->tabs.data[0]->modified);
+  EXPECT_EQ(Utf8("s = \"\xC3\xA9\";"), FileText(L"a.vantra"));
+}
+
+TEST_F(ProjectFilesTest, Utf16FilesAreSavedAsUtf8AndEmptyOnesAsNothing) {
+  OpenWith({{L"wide.vantra", ""}, {L"empty.vantra", "x"}});
+  WriteFile(L"wide.vantra", {0xFF, 0xFE, 'h', 0, 'i', 0});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"wide.vantra")));
+  EXPECT_EQ(L"hi", EditorText());
+  ASSERT_EQ(S_OK, project->SaveTab(0));
+  EXPECT_EQ(Utf8("hi"), FileText(L"wide.vantra"));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"empty.vantra")));
+  SendMessageW(EditorWindow(), WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(L"", EditorText());
+  ASSERT_EQ(S_OK, project->SaveTab(ActiveIndex()));
+  EXPECT_EQ("", FileText(L"empty.vantra"));
+  EXPECT_EQ(S_FALSE, project->SaveTab(-1));
+}
+
+TEST_F(ProjectFilesTest, ClosingAModifiedTabAsksFirst) {
+  OpenWith({{L"a.vantra", "one"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"1");
+  {
+    DialogAnswer cancel(L"Save Changes?", IDCANCEL);
+    EXPECT_FALSE(project->CloseTab(0));
+    EXPECT_TRUE(cancel.Answered());
+    EXPECT_EQ(L"Would you like to save changes to .\\a.vantra?", cancel.Message());
+  }
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_EQ(Utf8("one"), FileText(L"a.vantra"));
+  {
+    DialogAnswer yes(L"Save Changes?", IDYES);
+    EXPECT_TRUE(project->CloseTab(0));
+    EXPECT_TRUE(yes.Answered());
+  }
+  EXPECT_EQ(0, Strip()->tabs.count);
+  EXPECT_EQ(Utf8("1one"), FileText(L"a.vantra"));
+  EXPECT_FALSE(IsWindowEnabled(EditorWindow()));
+  EXPECT_EQ(L"", EditorText());
+
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  EXPECT_EQ(L"1one", EditorText());
+  Type(L"2");
+  {
+    DialogAnswer no(L"Save Changes?", IDNO);
+    EXPECT_TRUE(project->CloseTab(0));
+    EXPECT_TRUE(no.Answered());
+  }
+  EXPECT_EQ(Utf8("1one"), FileText(L"a.vantra"));
+  // An unmodified tab closes without a question.
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  EXPECT_EQ(L"1one", EditorText());
+  EXPECT_TRUE(project->CloseTab(0));
+}
+
+TEST_F(ProjectFilesTest, AFailingSaveShowsFileErrorAndKeepsTheTab) {
+  OpenWith({{L"a.vantra", "one"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"1");
+  // A read-only file cannot be replaced.
+  SetFileAttributesW(folder.Path(L"a.vantra").c_str(), FILE_ATTRIBUTE_READONLY);
+  {
+    DialogAnswer yes(L"Save Changes?", IDYES);
+    DialogAnswer error(L"File Error", IDOK);
+    EXPECT_FALSE(project->CloseTab(0));
+    EXPECT_TRUE(error.Answered());
+    EXPECT_EQ(0u, error.Message().find(L"Failed to save file!  Error=0x8007"));
+  }
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  EXPECT_EQ(L"1one", EditorText());
+  {
+    DialogAnswer error(L"File Error", IDOK);
+    EXPECT_TRUE(FAILED(project->Exec(nullptr, IDM_SAVE_FILE, 0, nullptr, nullptr)));
+    EXPECT_TRUE(error.Answered()) << "a failed Ctrl+S is shown";
+  }
+  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  SetFileAttributesW(folder.Path(L"a.vantra").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Utf8("one"), FileText(L"a.vantra"));
+}
+
+TEST_F(ProjectFilesTest, ClosingShowsTheNeighbour) {
+  OpenWith({{L"a.vantra", "a"}, {L"b.vantra", "b"}, {L"c.vantra", "c"}});
+  for (const wchar_t* name : {L"a.vantra", L"b.vantra", L"c.vantra"}) ASSERT_EQ(S_OK, project->OpenFile(Entry(name)));
+  // Tabs read c, b, a; c is active.
+  ASSERT_TRUE(project->CloseTab(0));
+  EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
+  EXPECT_EQ(L"b", EditorText());
+  ASSERT_TRUE(project->CloseTab(1));  // a, not active: b stays shown
+  EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
+  EXPECT_EQ(L"b", EditorText());
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  ASSERT_EQ(1, ActiveIndex());  // tabs read a, b
+  ASSERT_TRUE(project->CloseTab(1));  // the last one: the one before it shows
+  EXPECT_EQ(Entry(L"a.vantra"), ActiveEntry());
+  EXPECT_EQ(L"a", EditorText());
+}
+
+TEST_F(ProjectFilesTest, HiddenTabsKeepTheirChangesAndAskBeforeClosing) {
+  OpenWith({{L"a.vantra", "a"}, {L"b.vantra", "b"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"1");
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  EXPECT_TRUE(Entry(L"a.vantra")->IsModified());
+  const int64_t a = Strip()->IndexOf(Entry(L"a.vantra"));
+  {
+    DialogAnswer cancel(L"Save Changes?", IDCANCEL);
+    EXPECT_FALSE(project->CloseTab(a));
+    EXPECT_TRUE(cancel.Answered());
+  }
+  {
+    DialogAnswer no(L"Save Changes?", IDNO);
+    EXPECT_TRUE(project->CloseTab(a));
+    EXPECT_TRUE(no.Answered());
+  }
+  EXPECT_EQ(L"b", EditorText());
+  // The changes the user declined do not come back: the file is read again.
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  EXPECT_EQ(L"a", EditorText());
+  EXPECT_FALSE(Strip()->tabs.data[ActiveIndex()]->modified);
+}
+
+TEST_F(ProjectFilesTest, SavingAHiddenTabWritesItsOwnDocument) {
+  OpenWith({{L"a.vantra", "a"}, {L"b.vantra", "b"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"1");
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  ASSERT_EQ(S_OK, project->SaveTab(Strip()->IndexOf(Entry(L"a.vantra"))));
+  EXPECT_EQ(Utf8("1a"), FileText(L"a.vantra"));
+  EXPECT_EQ(Utf8("b"), FileText(L"b.vantra"));
+  EXPECT_FALSE(Entry(L"a.vantra")->IsModified());
+}
+
+TEST_F(ProjectFilesTest, RemovingAFileWhoseTabIsKeptKeepsTheFile) {
+  OpenWith({{L"a.vantra", "a"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  Type(L"1");
+  CProjectFile* file = static_cast<CProjectFile*>(Entry(L"a.vantra"));
+  {
+    DialogAnswer cancel(L"Save Changes?", IDCANCEL);
+    EXPECT_EQ(S_OK, project->RemoveFile(file));
+  }
+  EXPECT_EQ(file, Entry(L"a.vantra"));
+  EXPECT_EQ(2u, TreeTexts().size());
+  {
+    DialogAnswer no(L"Save Changes?", IDNO);
+    EXPECT_EQ(S_OK, project->RemoveFile(file));
+  }
+  EXPECT_EQ(nullptr, Entry(L"a.vantra"));
+  EXPECT_EQ(0, Strip()->tabs.count);
+}
+
+TEST_F(ProjectFilesTest, TreeItemsOpenTheirFiles) {
+  OpenWith({{L"a.vantra", "a"}});
+  project->OpenTreeItem(project->RootItem());
+  EXPECT_EQ(0, Strip()->tabs.count);
+  project->OpenTreeItem(static_cast<CProjectFile*>(Entry(L"a.vantra"))->treeItem);
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_EQ(L"a", EditorText());
+}
+
+TEST_F(ProjectFilesTest, AddingANewFileCreatesItEmptyAndMakesTheFirstTheDefault) {
+  OpenWith({});
+  WriteUtf8(L"new.vantra", "old text");
+  {
+    DialogAnswer overwrite(L"Add New File To Project", IDOK, folder.Path(L"new.vantra"));
+    DialogAnswer confirm(L"Add New File To Project", IDYES);  // the overwrite question shares the title
+    EXPECT_EQ(S_OK, project->AddNewFile());
+  }
+  CProjectFile* entry = static_cast<CProjectFile*>(Entry(L"new.vantra"));
+  ASSERT_NE(nullptr, entry);
+  EXPECT_TRUE(entry->isDefault);
+  EXPECT_EQ("", FileText(L"new.vantra"));
+  EXPECT_EQ(1, Strip()->tabs.count);
+  std::vector<BYTE> saved = ReadFile(folder.Path(L"demo.vtproj"));
+  std::string json(saved.begin(), saved.end());
+  EXPECT_NE(std::string::npos, json.find("new.vantra"));
+  EXPECT_NE(std::string::npos, json.find("\"default\""));
+  // The same file again is refused silently.
+  {
+    DialogAnswer again(L"Add Existing File To Project", IDOK, folder.Path(L"new.vantra"));
+    EXPECT_EQ(E_FAIL, project->AddExistingFile());
+  }
+}
+
+TEST_F(ProjectFilesTest, AnEmptyWebProjectIsOfferedTheStarterPage) {
+  std::wstring path = WriteUtf8(L"web.vtproj", "{\"target\": \"web\", \"files\": []}");
+  {
+    DialogAnswer no(L"Add Web Service Script", IDNO);
+    ASSERT_EQ(S_OK, OpenProject(path));
+    EXPECT_TRUE(no.Answered());
+  }
+  EXPECT_EQ(0, project->FileTable().entries.count);
+  CloseProject();
+  {
+    DialogAnswer yes(L"Add Web Service Script", IDYES);
+    DialogAnswer file(L"Add New File To Project", IDOK, folder.Path(L"default.asp"));
+    ASSERT_EQ(S_OK, OpenProject(path));
+  }
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  std::wstring text = EditorText();
+  EXPECT_EQ(0u, text.find(L"<%@ Language=\"VantraScript\" %>\r\n"));
+  for (const wchar_t* part : {L"Host.ParseFiles()", L"WritePageJSON", L"\"application/json\"", L"\"no-store\"",
+                              L"WriteCustomJSONError", L"WriteJSONError", L"\" Error\"", L"class CMyWebService",
+                              L"_hello", L"\"Hello, Web Service!\"", L"\"action\"", L"VXType.String", L"\"Code: \"",
+                              L"\"500 Exception\"", L"\"error_message\"", L"\"exception\""})
+    EXPECT_NE(std::wstring::npos, text.find(part)) << testing::PrintToString(std::wstring(part));
+  // The page is saved with the file when the project closes and the user agrees.
+  {
+    DialogAnswer yes(L"Save Changes?", IDYES);
+    EXPECT_TRUE(project->CloseTab(0));
+  }
+  EXPECT_EQ(0u, FileText(L"default.asp").find("\xEF\xBB\xBF<%@ Language="));
+}
+
+TEST(RelativePath, DotBeforeALeadingBackslashAndTheLengthLimit) {
+  RStr relative = 0;
+  std::wstring fits = L"\\" + std::wstring(257, L'a');  // 258 characters
+  ASSERT_EQ(S_OK, FinishRelativePath(fits.c_str(), &relative));
+  EXPECT_EQ(259u, RStrLength(relative));
+  EXPECT_EQ(L'.', RStrChars(relative)[0]);
+  RStrRelease(relative);
+  std::wstring tooLong = L"\\" + std::wstring(258, L'a');  // 259 characters
+  EXPECT_EQ(static_cast<HRESULT>(0x8007006F), FinishRelativePath(tooLong.c_str(), &relative));
+  std::wstring plain(259, L'a');
+  ASSERT_EQ(S_OK, FinishRelativePath(plain.c_str(), &relative));
+  EXPECT_EQ(259u, RStrLength(relative));
+  RStrRelease(relative);
+  EXPECT_EQ(static_cast<HRESULT>(0x8007006F), FinishRelativePath(std::wstring(260, L'a').c_str(), &relative));
+}
+
+TEST(RelativePath, FromTheProjectFolder) {
+  struct {
+    const wchar_t* folder;
+    const wchar_t* file;
+    const wchar_t* relative;
+  } cases[] = {
+      {L"C:\\work\\demo\\", L"C:\\work\\demo\\main.vantra", L".\\main.vantra"},
+      {L"C:\\work\\demo\\", L"C:\\work\\demo\\lib\\util.vantra", L".\\lib\\util.vantra"},
+      {L"C:\\work\\demo\\", L"C:\\work\\shared.vantra", L"..\\shared.vantra"},
+  };
+  for (const auto& c : cases) {
+    RStr relative = 0;
+    ASSERT_EQ(S_OK, MakeRelativePath(c.folder, c.file, &relative)) << testing::PrintToString(std::wstring(c.file));
+    EXPECT_STREQ(c.relative, RStrChars(relative));
+    RStrRelease(relative);
+  }
+  RStr relative = 0;
+  EXPECT_EQ(E_FAIL, MakeRelativePath(L"C:\\work\\demo\\", L"Q:\\other.vantra", &relative));
+}
+
+TEST_F(ProjectFilesTest, AFileFromAnotherVolumeShowsPathError) {
+  OpenWith({});
+  {
+    // Wine maps the Unix root to Z:, another volume than the project's C:.
+    DialogAnswer file(L"Add Existing File To Project", IDOK, L"Z:\\etc\\hostname");
+    DialogAnswer error(L"Path Error", IDOK);
+    EXPECT_EQ(E_FAIL, project->AddExistingFile());
+    EXPECT_TRUE(error.Answered());
+    EXPECT_EQ(L"The file must be on the same volume as the project file!", error.Message());
+  }
+  EXPECT_EQ(0, project->FileTable().entries.count);
+}
+
+namespace {
+struct IndentCase {
+  const wchar_t* text;  // the document before the character's effect
+  int line;
+  wchar_t typed;
+  const wchar_t* lineAfter;
+};
+}  // namespace
+
+TEST_F(ProjectFilesTest, TypedCharactersIndentTheirLine) {
+  OpenWith({{L"a.vantra", ""}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  const IndentCase cases[] = {
+      {L"\tif (x) {\r\n", 1, L'\n', L"\t\t"},
+      {L"\tif (x) {\r\n}", 1, L'}', L"\t}"},
+      {L"\tprint(\"{\");\r\nx", 1, L'\n', L"\tx"},
+      {L"\tx = 1; // {\r\nx", 1, L'\n', L"\tx"},
+      {L"}\r\n}", 1, L'}', L"}"},
+      {L"case 1:\r\n", 1, L'\n', L"\t"},
+      {L"\t\tdefault:", 0, L':', L"\tdefault:"},
+      {L"\tif (x) {\r\n", 1, L'a', L""},
+  };
+  for (const IndentCase& c : cases) {
+    ASSERT_EQ(S_OK, project->Editor()->SetText(c.text, static_cast<INT64>(wcslen(c.text))));
+    Entry(L"a.vantra")->OnCharTyped(project->Editor(), c.line, c.typed);
+    IEditorDocument* document = project->Editor()->GetDocument();
+    wchar_t line[64] = {};
+    INT64 copied = 0;
+    ASSERT_EQ(S_OK, document->GetLine(c.line, line, 63, &copied));
+    line[copied] = 0;
+    EXPECT_STREQ(c.lineAfter, line) << testing::PrintToString(std::wstring(c.text));
+  }
+}
