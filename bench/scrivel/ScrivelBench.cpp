@@ -173,7 +173,7 @@ int main() {
          colourRequests / paints);
   Report("paint a screen of 60 lines with colouring, average", total / paints, "ms", 5);
 
-  // Typing in the middle: the first key moves the gap there, the next ones are the steady cost.
+  // Typing in the middle: the first key right after loading, then the steady cost.
   editor->GoToLine(0, lines / 2);
   canvas.Paint(editorWindow);
   start = Now();
@@ -190,7 +190,7 @@ int main() {
     total += times[i];
   }
   qsort(times, keys, sizeof(double), CompareTimes);
-  printf("first keystroke in the middle (moves the gap 50 MB along): %.3f ms\n", firstKey);
+  Report("first keystroke in the middle, right after loading", firstKey, "ms", 1);
   Report("keystroke in the middle, average of 2000, no painting", total / keys, "ms", 1);
   Report("keystroke in the middle, median", times[keys / 2], "ms", 1);
   Report("keystroke in the middle, 99th percentile", times[keys * 99 / 100], "ms", 1);
@@ -199,7 +199,7 @@ int main() {
     start = Now();
     SendMessageW(editorWindow, WM_KEYDOWN, VK_RETURN, 1);
     SendMessageW(editorWindow, WM_CHAR, L'\r', 1);
-    Report(i == 0 ? "Enter in the middle (first: moves the line index's gap)" : "Enter in the middle (again)",
+    Report(i == 0 ? "Enter in the middle, the first" : "Enter in the middle, the second",
            Now() - start, "ms", 1);
   }
 

@@ -4,6 +4,7 @@
 // typed characters, its context menu and text changes to its parent window.
 #include <windows.h>
 #include <objidl.h>
+#include <cstddef>
 #include <cstdint>
 
 #ifdef SCRIVEL_BUILD

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockText.h"
+#include "BlockBuffer.h"
 #include "CharClass.h"
 #include "ColumnIndex.h"
 #include "GapBuffer.h"
@@ -99,10 +99,10 @@ TEST(TextStorage, LfTextAndEmptyTextKnowTheirLineEnds) {
 TEST(TextStorage, RandomEditsKeepLinesConsistent) {
   // Edits scattered over the text move the pending step back and forth, and with small blocks
   // they split, empty and remove blocks; the model says what every line start must be.
-  for (int64_t blockSize : {int64_t{8}, int64_t{64}, CBlockText::kDefaultBlockSize}) {
+  for (int64_t blockSize : {int64_t{8}, int64_t{64}, TBlockBuffer<char16_t>::kDefaultBlockSize}) {
     SCOPED_TRACE(blockSize);
     std::mt19937 random(1234);
-    CTextStorage text(blockSize);
+    CTextStorage text(blockSize, blockSize);
     std::u16string model;
     const char16_t* pieces[] = {u"a", u"\n", u"xy\nz", u"\r\n", u"\n\n\n", u"longer piece of text", u"\t"};
     for (int step = 0; step < 1500; ++step) {
@@ -125,8 +125,8 @@ TEST(TextStorage, RandomEditsKeepLinesConsistent) {
   }
 }
 
-TEST(BlockText, LargeInsertsSplitAndDeletesAcrossBlocksJoin) {
-  CBlockText text(16);
+TEST(BlockBuffer, LargeInsertsSplitAndDeletesAcrossBlocksJoin) {
+  TBlockBuffer<char16_t> text(16);
   std::u16string model;
   for (int i = 0; i < 500; ++i) model += static_cast<char16_t>(u'a' + i % 26);
   ASSERT_TRUE(text.Load(model.data(), static_cast<int64_t>(model.size())));
@@ -172,19 +172,38 @@ TEST(TextStorage, TypingInTheMiddleOfManyLinesStaysCheapAndCorrect) {
 
 TEST(LinePartition, FindsLinesAroundAPendingStep) {
   CLinePartition lines;
-  ASSERT_TRUE(lines.InsertLine(1, 10));
-  ASSERT_TRUE(lines.InsertLine(2, 20));
-  lines.ShiftAfter(2, 0);
-  lines.SetEnd(30);
+  const int64_t entries[] = {0, 10, 20, 30};
+  ASSERT_TRUE(lines.Load(entries, 4));
   lines.ShiftAfter(0, 5);  // text inserted in the first line
   EXPECT_EQ(lines.LineStart(1), 15);
   EXPECT_EQ(lines.LineStart(2), 25);
   EXPECT_EQ(lines.LineFromPosition(14), 0);
   EXPECT_EQ(lines.LineFromPosition(15), 1);
   EXPECT_EQ(lines.LineFromPosition(35), 2);
+  const int64_t added[] = {18, 21};
+  ASSERT_TRUE(lines.InsertLines(2, added, 2));
+  EXPECT_EQ(lines.Lines(), 5);
+  EXPECT_EQ(lines.LineStart(2), 18);
+  EXPECT_EQ(lines.LineStart(4), 25);
   lines.RemoveLine(1);
-  EXPECT_EQ(lines.Lines(), 2);
-  EXPECT_EQ(lines.LineStart(1), 25);
+  EXPECT_EQ(lines.Lines(), 4);
+  EXPECT_EQ(lines.LineStart(1), 18);
+  EXPECT_EQ(lines.LineStart(3), 25);
+  EXPECT_FALSE(lines.Load(entries, 1));
+  EXPECT_EQ(lines.Lines(), 1);
+}
+
+TEST(BlockBuffer, AddDeltaAndValuesAcrossBlocks) {
+  TBlockBuffer<int64_t> values(4);
+  int64_t initial[20];
+  for (int64_t i = 0; i < 20; ++i) initial[i] = i;
+  ASSERT_TRUE(values.Load(initial, 20));
+  values.AddDelta(3, 10, 100);
+  values.SetValueAt(19, -1);
+  for (int64_t i = 0; i < 20; ++i) {
+    int64_t expected = i == 19 ? -1 : (i >= 3 && i < 13 ? i + 100 : i);
+    ASSERT_EQ(values.ValueAt(i), expected) << i;
+  }
 }
 
 namespace {

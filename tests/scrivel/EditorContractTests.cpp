@@ -378,3 +378,23 @@ TEST_F(EditorTest, TwoEditorsShowingOneDocumentBothFollowItsChanges) {
   Type(L"c");
   EXPECT_EQ(Text(), L"abc0123456789");
 }
+
+TEST_F(EditorTest, ContextMenuOfAVeryLongLineCarriesTheTextAroundTheCaret) {
+  std::wstring line(20000, L'a');
+  line[15000] = L'(';
+  SetText(line);
+  editor->SetSelection(15002, 15002);
+  int offset = -1;
+  int length = -1;
+  wchar_t before = 0;
+  onMenu = [&](EDITOR_CONTEXT_MENU_NOTIFY* n) {
+    offset = n->caretInLine - n->textStart;
+    length = n->textLength;
+    before = n->text[offset - 2];
+    PostMessageW(editorWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  SendMessageW(editorWindow, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editorWindow), MAKELPARAM(-1, -1));
+  EXPECT_EQ(offset, 4096);
+  EXPECT_EQ(length, 8192);
+  EXPECT_EQ(before, L'(');
+}

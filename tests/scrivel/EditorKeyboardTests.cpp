@@ -249,3 +249,20 @@ TEST_F(EditorTest, DisabledEditorRefusesInput) {
   Type(L"!");
   EXPECT_EQ(Text(), L"!fixed");
 }
+
+TEST_F(EditorTest, TypingOverASelectionReplacesItInOneUndoStep) {
+  SetText(L"abcd");
+  editor->SetSelection(1, 3);
+  Type(L"X");
+  EXPECT_EQ(Text(), L"aXd");
+  EXPECT_EQ(Caret(), 2);
+  Key('Z', true);
+  EXPECT_EQ(Text(), L"abcd");
+  Key(VK_INSERT);  // overwrite, undone as one step too
+  editor->SetSelection(0, 0);
+  Type(L"zz");
+  EXPECT_EQ(Text(), L"zzcd");
+  Key('Z', true);
+  Key('Z', true);
+  EXPECT_EQ(Text(), L"abcd");
+}

@@ -1,15 +1,24 @@
 #include "LinePartition.h"
 
-CLinePartition::CLinePartition() { Reset(); }
+CLinePartition::CLinePartition(int64_t blockSize) : starts(blockSize) { Reset(); }
 
 void CLinePartition::Reset() {
-  starts.Clear();
-  int64_t empty[2] = {0, 0};
-  // Two entries fit in the first allocation; without memory the partition stays empty and
+  static const int64_t empty[2] = {0, 0};
+  // Two entries fit in the smallest allocation; without memory the partition stays empty and
   // every later insertion reports the failure.
-  starts.Insert(0, empty, 2);
+  starts.Load(empty, 2);
   stepEntry = 0;
   stepLength = 0;
+}
+
+bool CLinePartition::Load(const int64_t* entries, int64_t count) {
+  if (count < 2 || !starts.Load(entries, count)) {
+    Reset();
+    return false;
+  }
+  stepEntry = Lines();
+  stepLength = 0;
+  return true;
 }
 
 int64_t CLinePartition::LineFromPosition(int64_t position) const {
@@ -42,12 +51,12 @@ void CLinePartition::ApplyStepBackTo(int64_t entry) {
   stepEntry = entry;
 }
 
-bool CLinePartition::InsertLine(int64_t line, int64_t position) {
-  // With the step at or beyond `line`, the new entry lands among the entries that already hold
-  // their true positions, and moving the step along by one keeps it that way.
+bool CLinePartition::InsertLines(int64_t line, const int64_t* positions, int64_t count) {
+  // With the step at or beyond `line`, the new entries land among the entries that already
+  // hold their true positions, and moving the step along keeps it that way.
   if (stepEntry < line) ApplyStepUpTo(line);
-  if (!starts.InsertValue(line, position)) return false;
-  ++stepEntry;
+  if (!starts.Insert(line, positions, count)) return false;
+  stepEntry += count;
   return true;
 }
 
@@ -78,16 +87,3 @@ void CLinePartition::ShiftAfter(int64_t line, int64_t delta) {
   if (stepLength == 0) stepEntry = Lines();
 }
 
-bool CLinePartition::AppendLine(int64_t start) {
-  ApplyStepUpTo(Lines());
-  // The old end entry becomes the new line's start and a new end entry follows it.
-  if (!starts.InsertValue(starts.Length(), start)) return false;
-  starts.SetValueAt(starts.Length() - 2, start);
-  stepEntry = Lines();
-  return true;
-}
-
-void CLinePartition::SetEnd(int64_t length) {
-  ApplyStepUpTo(Lines());
-  starts.SetValueAt(Lines(), length);
-}

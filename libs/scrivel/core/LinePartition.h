@@ -1,15 +1,18 @@
 #pragma once
 #include <cstdint>
-#include "GapBuffer.h"
+#include "BlockBuffer.h"
 
-// The start positions of the lines of a text, kept sorted in a gap buffer with one extra entry
+// The start positions of the lines of a text, kept sorted in a block buffer with one extra entry
 // at the end that holds the text's length. Inserting text shifts every later start; instead of
 // touching them all, the shift is remembered as a pending step (stepLength applies to every
 // entry after stepEntry) and only moved along as edits move, so typing anywhere costs amortised
 // O(1) and finding a line is a binary search.
 class CLinePartition {
  public:
-  CLinePartition();
+  // Blocks of 64 K starts (512 KB) keep the first new line far from the last edit cheap.
+  static const int64_t kDefaultBlockSize = int64_t{1} << 16;
+
+  explicit CLinePartition(int64_t blockSize = kDefaultBlockSize);
 
   int64_t Lines() const { return starts.Length() - 1; }
   int64_t AllocatedBytes() const { return starts.AllocatedBytes(); }
@@ -22,8 +25,9 @@ class CLinePartition {
   // The line holding `position`; positions past the end give the last line.
   int64_t LineFromPosition(int64_t position) const;
 
-  // A new line starts at `position` as entry `line` (1 <= line <= Lines()).
-  bool InsertLine(int64_t line, int64_t position);
+  // New lines start at the given ascending positions, as entries from `line` on
+  // (1 <= line <= Lines()); false, with nothing changed, when out of memory.
+  bool InsertLines(int64_t line, const int64_t* positions, int64_t count);
   void RemoveLine(int64_t line);
 
   // Every start after `line` moves by delta.
@@ -31,20 +35,14 @@ class CLinePartition {
 
   // Back to one empty line.
   void Reset();
-
-  // Room for `lines` lines in all, so that inserting up to that many cannot fail.
-  bool Reserve(int64_t lines) { return starts.Reserve(lines + 1); }
-
-  // Bulk loading into a fresh partition: each further line's start in ascending order, then
-  // the text's length.
-  bool AppendLine(int64_t start);
-  void SetEnd(int64_t length);
+  // Every line's start in ascending order, then the text's length (count = lines + 1).
+  bool Load(const int64_t* entries, int64_t count);
 
  private:
   void ApplyStepUpTo(int64_t entry);
   void ApplyStepBackTo(int64_t entry);
 
-  TGapBuffer<int64_t> starts;
+  TBlockBuffer<int64_t> starts;
   int64_t stepEntry = 0;
   int64_t stepLength = 0;
 };

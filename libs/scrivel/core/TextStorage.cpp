@@ -1,5 +1,7 @@
 #include "TextStorage.h"
 
+#include <cstdlib>
+
 namespace {
 
 int64_t CountLineFeeds(const char16_t* characters, int64_t count) {
@@ -33,16 +35,26 @@ bool CTextStorage::Insert(int64_t position, const char16_t* characters, int64_t 
   if (count <= 0) return true;
   if (position < 0 || position > text.Length()) return false;
   int64_t feeds = CountLineFeeds(characters, count);
-  if (!lines.Reserve(lines.Lines() + feeds)) return false;
-  if (!text.Insert(position, characters, count)) return false;
-  int64_t line = lines.LineFromPosition(position);
-  // A position at a line's very start belongs to that line, so the text goes in before the
-  // line's following starts; the new starts then follow each line feed.
-  lines.ShiftAfter(line, count);
-  for (int64_t i = 0; i < count; ++i) {
-    if (characters[i] == u'\n') lines.InsertLine(++line, position + i + 1);
+  int64_t few[16];
+  int64_t* starts = feeds <= 16 ? few : static_cast<int64_t*>(malloc(static_cast<size_t>(feeds) * sizeof(int64_t)));
+  if (!starts) return false;
+  bool inserted = text.Insert(position, characters, count);
+  if (inserted) {
+    int64_t line = lines.LineFromPosition(position);
+    int64_t k = 0;
+    for (int64_t i = 0; i < count; ++i)
+      if (characters[i] == u'\n') starts[k++] = position + i + 1;
+    // A position at a line's very start belongs to that line, so the text goes in before the
+    // line's following starts; the new starts then follow each line feed.
+    lines.ShiftAfter(line, count);
+    if (feeds > 0 && !lines.InsertLines(line + 1, starts, feeds)) {
+      lines.ShiftAfter(line, -count);
+      text.Delete(position, count);
+      inserted = false;
+    }
   }
-  return true;
+  if (starts != few) free(starts);
+  return inserted;
 }
 
 bool CTextStorage::Delete(int64_t position, int64_t count) {
@@ -62,17 +74,22 @@ bool CTextStorage::Delete(int64_t position, int64_t count) {
 bool CTextStorage::Load(const char16_t* characters, int64_t count) {
   if (count < 0) return false;
   int64_t feeds = CountLineFeeds(characters, count);
-  lines.Reset();
-  if (!lines.Reserve(feeds + 1 + feeds / 64 + 16) || !text.Load(characters, count)) {
-    lines.Reset();
+  int64_t* starts = static_cast<int64_t*>(malloc(static_cast<size_t>(feeds + 2) * sizeof(int64_t)));
+  bool loaded = starts != nullptr;
+  if (loaded) {
+    int64_t k = 0;
+    starts[k++] = 0;
+    for (int64_t i = 0; i < count; ++i)
+      if (characters[i] == u'\n') starts[k++] = i + 1;
+    starts[k] = count;
+    loaded = text.Load(characters, count) && lines.Load(starts, feeds + 2);
+    free(starts);
+  }
+  if (!loaded) {
     text.Load(nullptr, 0);
-    return false;
+    lines.Reset();
   }
-  for (int64_t i = 0; i < count; ++i) {
-    if (characters[i] == u'\n') lines.AppendLine(i + 1);
-  }
-  lines.SetEnd(count);
-  return true;
+  return loaded;
 }
 
 bool CTextStorage::UsesCrLf(bool defaultCrLf) const {

@@ -1,15 +1,18 @@
 #pragma once
 #include <cstdint>
-#include "BlockText.h"
+#include "BlockBuffer.h"
 #include "LinePartition.h"
 
-// UTF-16 text in a gap buffer together with the start of every line. A line ends after each
+// UTF-16 text in a block buffer of gap buffers together with the start of every line. A line ends after each
 // line feed; a carriage return just before it belongs to the line end, so both LF and CR LF
 // files keep their bytes exactly while lines are found the same way. Every operation either
 // completes or, out of memory, changes nothing and returns false.
 class CTextStorage {
  public:
-  explicit CTextStorage(int64_t blockSize = CBlockText::kDefaultBlockSize) : text(blockSize) {}
+  // Smaller blocks than the defaults serve tests that want many of them.
+  explicit CTextStorage(int64_t textBlockSize = TBlockBuffer<char16_t>::kDefaultBlockSize,
+                        int64_t lineBlockSize = CLinePartition::kDefaultBlockSize)
+      : text(textBlockSize), lines(lineBlockSize) {}
 
   int64_t Length() const { return text.Length(); }
   int64_t Lines() const { return lines.Lines(); }
@@ -42,6 +45,6 @@ class CTextStorage {
   bool UsesCrLf(bool defaultCrLf) const;
 
  private:
-  CBlockText text;
+  TBlockBuffer<char16_t> text;
   CLinePartition lines;
 };
