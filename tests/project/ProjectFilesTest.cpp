@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "ProjectFixture.h"
+#include "RegistryBackup.h"
 #include "TComPtr.h"
 #include "resource.h"
 
@@ -404,4 +405,105 @@ TEST_F(ProjectFilesTest, TypedCharactersIndentTheirLine) {
     line[copied] = 0;
     EXPECT_STREQ(c.lineAfter, line) << testing::PrintToString(std::wstring(c.text));
   }
+}
+
+namespace {
+struct WordCase {
+  const wchar_t* line;
+  int caret;
+  const wchar_t* word;  // null: nothing to offer
+};
+}  // namespace
+
+TEST_F(ProjectFilesTest, TheContextMenuOffersTheWordAtTheCaret) {
+  OpenWith({{L"a.vantra", "x"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  const WordCase cases[] = {
+      {L"print(42);", 2, L"print"},
+      {L"a.b.method(", 6, L"a.b.method"},
+      {L"x = obj.member(1)", 10, L"x = obj.member"},
+      {L"  [.name]", 5, L"name"},
+      {L"f(g(value), 2)", 6, L"value"},
+      {L"", 0, nullptr},
+      {L"   ", 1, nullptr},
+  };
+  for (const WordCase& c : cases) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 0xE100, L"&Undo");
+    EDITOR_CONTEXT_MENU_NOTIFY notify{};
+    notify.header.code = EDITOR_NOTIFY_CONTEXT_MENU;
+    notify.header.hwndFrom = EditorWindow();
+    notify.menu = menu;
+    notify.caretInLine = 100 + c.caret;  // the text starts 100 characters into its line
+    notify.textStart = 100;
+    notify.text = c.line;
+    notify.textLength = static_cast<INT32>(wcslen(c.line));
+    SendMessageW(project->Window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    if (c.word) {
+      ASSERT_EQ(3, GetMenuItemCount(menu)) << testing::PrintToString(std::wstring(c.line));
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
+      EXPECT_EQ(std::wstring(L"Find ") + c.word + L"...", text);
+      EXPECT_EQ(static_cast<UINT>(IDM_FIND_DEFINITION), GetMenuItemID(menu, 0));
+      EXPECT_STREQ(c.word, project->Word());
+      MENUITEMINFOW columnBreak{};
+      columnBreak.cbSize = sizeof(columnBreak);
+      columnBreak.fMask = MIIM_FTYPE;
+      ASSERT_TRUE(GetMenuItemInfoW(menu, 1, TRUE, &columnBreak));
+      // A column break; Wine also reports an item without text as a separator.
+      EXPECT_EQ(static_cast<UINT>(MFT_MENUBARBREAK), columnBreak.fType & MFT_MENUBARBREAK);
+    } else {
+      EXPECT_EQ(1, GetMenuItemCount(menu)) << "the editor's menu stays as it is";
+    }
+    EXPECT_EQ(nullptr, notify.ownerData);  // the light theme draws no menu of its own
+    DestroyMenu(menu);
+  }
+  // A word that would not fit the 200-character buffer is not offered.
+  std::wstring longLine(250, L'a');
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), project->ExtractWordAtCaret(longLine.c_str(), 3));
+}
+
+TEST_F(ProjectFilesTest, TheEditorFontIsStoredAndRestored) {
+  OpenWith({{L"a.vantra", "x"}});
+  // Under the user's own settings key, put back as it was at the end.
+  RegistryBackup backup(L"Software\\Korrel\\VantraStudio");
+  HWND editor = EditorWindow();
+  LOGFONTW chosen{};
+  chosen.lfHeight = -20;
+  chosen.lfWeight = FW_BOLD;
+  chosen.lfItalic = TRUE;
+  wcscpy_s(chosen.lfFaceName, L"Courier New");
+  ASSERT_EQ(S_OK, project->Editor()->SetFont(CreateFontIndirectW(&chosen), TRUE));
+  ASSERT_EQ(S_OK, project->SaveEditorFont(15));
+  BYTE record[100] = {};
+  DWORD size = sizeof(record);
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont",
+                                        RRF_RT_REG_BINARY, nullptr, record, &size));
+  ASSERT_EQ(88u, size);
+  EXPECT_EQ(15, *reinterpret_cast<INT32*>(record));
+  EXPECT_EQ(FW_BOLD, *reinterpret_cast<INT32*>(record + 12));
+  EXPECT_EQ(1, record[16]);
+  EXPECT_STREQ(L"Courier New", reinterpret_cast<wchar_t*>(record + 24));
+
+  // A new editor takes it: 15 points at the window's DPI.
+  ASSERT_EQ(S_OK, project->Editor()->SetFont(static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT)), FALSE));
+  ASSERT_EQ(S_OK, project->LoadEditorFont());
+  LOGFONTW loaded{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(editor, WM_GETFONT, 0, 0)), sizeof(loaded), &loaded);
+  HDC dc = GetDC(project->Window());
+  EXPECT_EQ(-MulDiv(15, GetDeviceCaps(dc, LOGPIXELSY), 72), loaded.lfHeight);
+  ReleaseDC(project->Window(), dc);
+  EXPECT_EQ(FW_BOLD, loaded.lfWeight);
+  EXPECT_TRUE(loaded.lfItalic);
+  EXPECT_STREQ(L"Courier New", loaded.lfFaceName);
+
+  // Values of any other size are ignored.
+  for (DWORD bad : {87u, 89u}) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont", REG_BINARY, record, bad);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), project->LoadEditorFont()) << bad;
+  }
+  // A face name without its terminator inside the 32 units is refused.
+  for (int i = 0; i < 32; ++i) reinterpret_cast<wchar_t*>(record + 24)[i] = L'F';
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont", REG_BINARY, record, 88);
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), project->LoadEditorFont());
 }
