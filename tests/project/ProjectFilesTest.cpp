@@ -507,3 +507,96 @@ TEST_F(ProjectFilesTest, TheEditorFontIsStoredAndRestored) {
   RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont", REG_BINARY, record, 88);
   EXPECT_EQ(static_cast<HRESULT>(0x8007007A), project->LoadEditorFont());
 }
+
+TEST_F(ProjectFilesTest, OptionsStoreTheChosenFontForTheNextEditor) {
+  RegistryBackup settings(L"Software\\Korrel\\VantraStudio");
+  RegistryBackup colours(L"Software\\Korrel\\Colors");
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont");
+  DWORD custom = 0x123456;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\Colors", L"Custom3", REG_DWORD, &custom, sizeof(custom));
+  OpenWith({{L"a.vantra", "x"}});
+  {
+    DialogAnswer font(L"Font", IDOK);
+    DialogAnswer colour(L"Color", IDOK);
+    EXPECT_EQ(S_OK, project->Exec(nullptr, IDM_OPTIONS, 0, nullptr, nullptr));
+    EXPECT_TRUE(font.Answered());
+    EXPECT_TRUE(colour.Answered());
+  }
+  BYTE record[88] = {};
+  DWORD size = sizeof(record);
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", L"EditorFont",
+                                        RRF_RT_REG_BINARY, nullptr, record, &size));
+  EXPECT_EQ(88u, size);
+  const INT32 points = *reinterpret_cast<INT32*>(record);
+  EXPECT_GT(points, 0);
+  // Unchanged custom colours are not written back; the stored one is still there.
+  DWORD stored = 0, storedSize = sizeof(stored);
+  EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\Colors", L"Custom3", RRF_RT_REG_DWORD,
+                                        nullptr, &stored, &storedSize));
+  EXPECT_EQ(custom, stored);
+  DWORD other = 0, otherSize = sizeof(other);
+  EXPECT_NE(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, L"Software\\Korrel\\Colors", L"Custom0", RRF_RT_REG_DWORD,
+                                        nullptr, &other, &otherSize));
+
+  // The next project window's editor starts with that font.
+  LOGFONTW chosen{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(EditorWindow(), WM_GETFONT, 0, 0)), sizeof(chosen), &chosen);
+  CloseProject();
+  OpenWith({{L"a.vantra", "x"}});
+  LOGFONTW restored{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(EditorWindow(), WM_GETFONT, 0, 0)), sizeof(restored), &restored);
+  EXPECT_STREQ(chosen.lfFaceName, restored.lfFaceName);
+  HDC dc = GetDC(project->Window());
+  EXPECT_EQ(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), restored.lfHeight);
+  ReleaseDC(project->Window(), dc);
+
+  // Cancelling the font dialog changes nothing and reports the cancel.
+  {
+    DialogAnswer font(L"Font", IDCANCEL);
+    EXPECT_EQ(E_ABORT, project->Exec(nullptr, IDM_OPTIONS, 0, nullptr, nullptr));
+  }
+}
+
+TEST_F(ProjectFilesTest, TheMouseOnTheStripShowsAndClosesTabs) {
+  OpenWith({{L"a.vantra", "a"}, {L"b.vantra", "b"}});
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
+  // Tabs read b, a; a click on a's top edge shows it.
+  const CTab* a = Strip()->tabs.data[1];
+  const int x = static_cast<int>(a->left + a->points[1].x) + 6;
+  const int y = Strip()->Height() - 1 - static_cast<int>(a->points[1].y) + 3;
+  SendMessageW(project->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(Entry(L"a.vantra"), ActiveEntry());
+  EXPECT_EQ(L"a", EditorText());
+  // Releasing the button over the close button closes the active tab, wherever it was pressed.
+  RECT client;
+  GetClientRect(project->Window(), &client);
+  const int closeX = Strip()->Width() - Strip()->ButtonsWidth() + 2 * Strip()->Pad() + 9 + 2;
+  SendMessageW(project->Window(), WM_LBUTTONUP, 0, MAKELPARAM(closeX, Strip()->Height() / 2));
+  ASSERT_EQ(1, Strip()->tabs.count);
+  EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
+  EXPECT_EQ(L"b", EditorText());
+  // The editor sits under the strip with a one-pixel margin.
+  RECT editor;
+  GetWindowRect(EditorWindow(), &editor);
+  MapWindowPoints(nullptr, project->Window(), reinterpret_cast<POINT*>(&editor), 2);
+  EXPECT_EQ(1, editor.left);
+  EXPECT_EQ(Strip()->Height(), editor.top);
+  EXPECT_EQ(client.right - 1, editor.right);
+  EXPECT_EQ(client.bottom - 1, editor.bottom);
+}
+
+TEST_F(ProjectFilesTest, AThemeChangeRecoloursTheStripAndTheWords) {
+  OpenWith({{L"a.vantra", "a"}});
+  EXPECT_EQ(0xFFECEFFAu, Strip()->ColourOf(CTabStrip::kBackground));
+  theme.isDark = 1;
+  ASSERT_EQ(S_OK, project->OnThemeChanged());
+  EXPECT_EQ(0xFF3C3C3Cu, Strip()->ColourOf(CTabStrip::kBackground));
+  EDITOR_CHAR_COLOUR records[2] = {};
+  EDITOR_COLOUR_REQUEST request{};
+  request.text = L"if";
+  request.count = 2;
+  request.colours = records;
+  project->ColourLine(&request);
+  EXPECT_EQ(0xE8A200u, records[0].text);
+}
