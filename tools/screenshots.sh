@@ -17,7 +17,16 @@ vt_ensure_prefix
 
 sample="$WINEPREFIX/drive_c/sample"
 mkdir -p "$sample"
-printf '\xEF\xBB\xBF{"target": "vrx", "files": [{"path": ".\\\\main.vantra", "default": true}, {"path": ".\\\\lib.vantra"}]}' > "$sample/demo.vtproj"
+printf '\xEF\xBB\xBF{"target": "vrx", "files": [{"path": ".\\\\main.vantra", "default": true}, {"path": ".\\\\lib.vantra"}, {"path": ".\\\\strings.vantra"}, {"path": ".\\\\config.vantra"}]}' > "$sample/demo.vtproj"
+# Scripts with keywords, built-in functions, JSON built-ins, strings and comments to colour.
+printf '%b\r\n' '// Entry point of the sample' 'function main(args)' '{' \
+  '\tvar names = split("alpha,beta,gamma", ",");' '\tfor (var i = 0; i < len(names); i++)' '\t{' \
+  '\t\tif (names[i] == "beta") continue; // skip one' '\t\tprintln(ucase(names[i]));' '\t}' \
+  '\tvar settings = JSONParse("{\\"debug\\": true}");' '\treturn JSONGetValue(settings, "debug") ? 0 : 1;' '}' \
+  > "$sample/main.vantra"
+printf '%b\r\n' 'class CCounter' '{' '\tint count;' '\tfunction increment() { this.count = this.count + 1; }' '}' > "$sample/lib.vantra"
+printf '%b\r\n' 'var s = "a \\"quoted\\" word // not a comment";' 'print(trim(s)); // a comment' > "$sample/strings.vantra"
+printf '%b\r\n' 'var config = JSONCreateObject();' 'JSONSetValue(config, "port", 8080);' > "$sample/config.vantra"
 
 for dpi in 96 144; do
   for light in 1 0; do
@@ -32,6 +41,13 @@ for dpi in 96 144; do
     # File > Open Project..., the sample's path, Enter; then select the first file in the tree.
     xdotool key alt+f; sleep 0.5; xdotool key o; sleep 2
     xdotool type --delay 20 'C:\sample\demo.vtproj'; xdotool key Return; sleep 2
+    # Open every file in a tab: double-click the tree items, last to first, so that main.vantra
+    # (the first item) ends up the active tab at the front.
+    # The frame opens at the desktop's top-left corner: the first file's item and the item height.
+    if [ $dpi = 96 ]; then x=88; y=66; step=16; else x=120; y=97; step=24; fi
+    for k in 3 2 1 0; do
+      xdotool mousemove $x $((y + k * step)) click --repeat 2 --delay 80 1; sleep 1
+    done
     name=$([ $light = 1 ] && echo light || echo dark)
     import -window root "$out/frame-$name-$dpi.png"
     echo "$out/frame-$name-$dpi.png"

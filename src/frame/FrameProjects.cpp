@@ -115,6 +115,10 @@ HRESULT CVantraStudio::SetProjectTitle(const wchar_t* path) {
 
 bool CVantraStudio::CloseProjectWindow() {
   if (!m_project) return true;
+  CTabStrip* strip = m_project->TabStrip();
+  // From the last tab to the first; the first refusal keeps the project open.
+  while (strip && strip->tabs.count > 0)
+    if (!m_project->CloseTab(strip->tabs.count - 1)) return false;
   m_project->EmptyFileTable();
   m_project->Destroy();
   CVantraProject* project = m_project;

@@ -2,11 +2,13 @@
 #include <new>
 #include "CustomMenu.h"
 #include "MenuStatus.h"
+#include "RegistrySettings.h"
+#include "TextHelpers.h"
 #include "VantraProject.h"
 #include "resource.h"
 
 namespace {
-OLECMDF StatusOf(DWORD command, bool hasDefault, bool web) {
+OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
   const DWORD supported = OLECMDF_SUPPORTED, enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
   switch (command) {
     case IDM_ADD_FILE:
@@ -15,8 +17,8 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web) {
     case IDM_RUN_PARAMETERS:
     case IDM_OPTIONS:
       return static_cast<OLECMDF>(enabled);
-    case IDM_SAVE_FILE:  // enabled while the active tab is modified; there are no tabs yet
-      return static_cast<OLECMDF>(supported);
+    case IDM_SAVE_FILE:
+      return static_cast<OLECMDF>(modified ? enabled : supported);
     case IDM_START_WITHOUT_DEBUGGING:
       return static_cast<OLECMDF>(hasDefault ? enabled : supported);
     case IDM_COMPILE:
@@ -29,8 +31,9 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web) {
 STDMETHODIMP CVantraProject::QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECMDTEXT*) {
   bool hasDefault = FindDefaultFile() != nullptr;
   bool web = IsWebProject();
+  bool modified = IsActiveTabModified();
   for (ULONG i = 0; i < count; ++i) {
-    OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web);
+    OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web, modified);
     if (flags) commands[i].cmdf = flags;  // commands this table does not list are left as they are
   }
   return S_OK;
@@ -47,6 +50,23 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
     }
     case IDM_SET_DEFAULT:
       return SetDefault(item);
+    case IDM_ADD_FILE:
+      return AddExistingFile();
+    case IDM_NEW_FILE:
+      return AddNewFile();
+    case IDM_SAVE_FILE: {
+      HRESULT hr = SaveTab(m_tabStrip ? m_tabStrip->ActiveIndex() : -1);
+      // The frame shows nothing for a failed command, and a save that fails silently would
+      // leave the user believing the file is on the disk.
+      if (FAILED(hr)) {
+        wchar_t message[200];
+        if (SUCCEEDED(FormatToBuffer(message, 200, 0, L"Failed to save file!  Error=0x%X", hr)))
+          MessageBoxW(m_window, message, L"File Error", MB_OK);
+      }
+      return hr;
+    }
+    case IDM_OPTIONS:
+      return Options();
   }
   return E_NOTIMPL;
 }
@@ -61,8 +81,8 @@ CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) {
 }
 
 void CVantraProject::OpenTreeItem(HTREEITEM item) {
-  // Files open in tabs; until then a file item has nothing to show.
-  (void)item;
+  CProjectFile* file = FileFromTreeItem(item);
+  if (file) OpenFile(file);
 }
 
 HRESULT CVantraProject::SetDefault(HTREEITEM item) {
@@ -78,6 +98,8 @@ HRESULT CVantraProject::SetDefault(HTREEITEM item) {
 }
 
 HRESULT CVantraProject::RemoveFile(CProjectFile* file) {
+  int64_t index = m_tabStrip ? m_tabStrip->IndexOf(file) : -1;
+  if (index >= 0 && !CloseTab(index)) return S_OK;  // the user kept the tab, so the file stays
   SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(file->treeItem));
   RStr path = file->path;
   RStrAddRef(path);  // the entry's own reference goes with the entry
@@ -143,6 +165,24 @@ void CVantraProject::ShowContextMenu(HTREEITEM item, POINT point) {
 }
 
 HRESULT CVantraProject::OnThemeChanged() {
+  if (m_tabStrip) {
+    m_tabStrip->SetColours(m_theme->isDark != 0);
+    InvalidateTabStrip();
+  }
   if (m_editor) m_editor->SetTheme(m_theme->isDark != 0, !m_theme->fromSystemSetting);
-  return S_OK;
+  return BuildKeywordMap();
+}
+
+HRESULT CVantraProject::Options() {
+  if (!m_editor) return E_UNEXPECTED;
+  DWORD colours[16] = {};
+  int found = 16;
+  if (FAILED(LoadCustomColors(colours, &found))) found = 0;  // no colours stored yet
+  bool coloursChanged = false;
+  int pointSize = 0;
+  HRESULT hr = m_editor->ChooseFontAndColours(colours, found, &coloursChanged, &pointSize);
+  if (FAILED(hr)) return hr;
+  if (coloursChanged) SaveCustomColors(colours, 16);
+  SaveEditorFont(pointSize);
+  return hr;
 }

@@ -30,10 +30,19 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   const wchar_t* lastSlash = wcsrchr(path, L'\\');
   if (!lastSlash) return E_INVALIDARG;  // a full path is expected
 
+  HRESULT hr = BuildKeywordMap();
+  if (FAILED(hr)) return hr;
+
   m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
 
-  HRESULT hr = Create(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"VantraProjectCls", nullptr, rect->left, rect->top,
+  m_tabStrip = new (std::nothrow) CTabStrip(m_closeIcon, m_listIcon);
+  if (!m_tabStrip) return E_OUTOFMEMORY;
+  hr = m_tabStrip->Measure(parent);
+  if (FAILED(hr)) return hr;
+  m_tabStrip->SetColours(m_theme->isDark != 0);
+
+  hr = Create(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, L"VantraProjectCls", nullptr, rect->left, rect->top,
                       rect->right - rect->left, rect->bottom - rect->top, parent, SW_SHOWNORMAL);
   if (FAILED(hr)) return hr;
 
@@ -55,7 +64,16 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   if (FAILED(hr)) return hr;
   hr = ReadFileList();
   if (FAILED(hr)) return hr;
-  return RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_projectPath);
+  hr = RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_projectPath);
+  if (FAILED(hr)) return hr;
+
+  // An empty web project is offered the starter page; the answer does not change the opening.
+  if (IsWebProject() && m_files.entries.count == 0 &&
+      MessageBoxW(m_window, L"Would you like to add a default web service script to your project?",
+                  L"Add Web Service Script", MB_YESNO) == IDYES &&
+      SUCCEEDED(AddNewFile()))
+    InsertStarterScript();
+  return S_OK;
 }
 
 HRESULT CVantraProject::LoadDocument(const wchar_t* path) {

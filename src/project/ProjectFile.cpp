@@ -12,6 +12,11 @@ CProjectFile::~CProjectFile() {
   if (heldDocument) heldDocument->Release();
 }
 
+void CProjectFile::ReleaseHeldDocument() {
+  if (heldDocument) heldDocument->Release();
+  heldDocument = nullptr;
+}
+
 bool CProjectFile::IsModified() { return heldDocument && heldDocument->IsModified(); }
 
 HRESULT CProjectFile::Detach(IEditorControl* editor) {

@@ -43,6 +43,8 @@ class CProjectFile : public CProjectTab {
   bool LayoutAbove(int x, int y, int width, int height, int* used) override;
   bool OnHide() override;
   void OnCharTyped(IEditorControl* editor, int line, wchar_t character) override;
+  // Drops the document the entry holds, so that the file is read from the disk when shown again.
+  void ReleaseHeldDocument();
 
   HTREEITEM treeItem = nullptr;
   bool isDefault = false;

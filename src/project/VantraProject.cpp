@@ -1,6 +1,11 @@
 // The project window: class registration, lifetime and window procedure.
 #include "VantraProject.h"
+#include <windowsx.h>
+#include <new>
+#include "CustomMenu.h"
 #include "TComPtr.h"
+#include "TextHelpers.h"
+#include "resource.h"
 
 namespace {
 constexpr COLORREF kPaneColour = RGB(105, 161, 191);
@@ -10,6 +15,7 @@ CVantraProject::CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree)
     : m_instance(instance), m_theme(theme), m_tree(tree) {}
 
 CVantraProject::~CVantraProject() {
+  delete m_tabStrip;
   if (m_closeIcon) DestroyIcon(m_closeIcon);
   if (m_listIcon) DestroyIcon(m_listIcon);
   if (m_document) m_document->Release();
@@ -45,19 +51,22 @@ HRESULT CVantraProject::OnCreate() {
   HRESULT hr = ScrivelCreateEditor(m_window, &client, 4, m_theme->isDark != 0, !m_theme->fromSystemSetting, &m_editor);
   if (FAILED(hr)) return hr;
   m_editor->SetOption(0, 1);
+  LoadEditorFont();  // without a stored font the editor keeps its own
   m_editor->Enable(false);  // no file is open yet
   return S_OK;
 }
 
 void CVantraProject::LayoutEditor(int clientHeight) {
   if (!m_editor) return;
-  RECT client;
-  GetClientRect(m_window, &client);
-  int top = 0;  // the tab strip's height
-  int available = clientHeight - top - 1;
+  const int top = m_tabStrip ? m_tabStrip->Height() : 0;
+  const int width = m_tabStrip ? m_tabStrip->Width() : 0;
+  const int available = clientHeight - top - 1;
+  int used = 0;
+  int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
+  if (active >= 0) m_tabStrip->tabs.data[active]->tab->LayoutAbove(1, top, width - 2, available, &used);
   TComPtr<IBaseWindow> window;
   if (SUCCEEDED(m_editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window))))
-    window->Move(1, top, client.right - 2, available, TRUE);
+    window->Move(1, top + used, width - 2, available - used, TRUE);
 }
 
 void CVantraProject::Paint() {
@@ -65,14 +74,109 @@ void CVantraProject::Paint() {
   HDC dc = BeginPaint(m_window, &ps);
   RECT client;
   GetClientRect(m_window, &client);
-  RECT pane = client;  // below the tab strip
+  const int stripHeight = m_tabStrip ? m_tabStrip->Height() : 0;
+  RECT strip = {0, 0, m_tabStrip ? m_tabStrip->Width() : 0, stripHeight};
+  RECT pane = {0, stripHeight, client.right, client.bottom};
   RECT visible;
+  if (m_tabStrip && IntersectRect(&visible, &ps.rcPaint, &strip)) m_tabStrip->Paint(dc);
   if (IntersectRect(&visible, &ps.rcPaint, &pane)) {
     HBRUSH brush = CreateSolidBrush(kPaneColour);
     FillRect(dc, &pane, brush);
     DeleteObject(brush);
   }
   EndPaint(m_window, &ps);
+}
+
+void CVantraProject::OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify) {
+  if (ExtractWordAtCaret(notify->text, static_cast<INT64>(notify->caretInLine) - notify->textStart) == S_OK) {
+    wchar_t text[200];
+    if (SUCCEEDED(FormatToBuffer(text, 200, 0, L"Find %ls...", m_word))) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof(item);
+      item.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;
+      item.fType = MFT_STRING;
+      item.wID = IDM_FIND_DEFINITION;
+      item.dwTypeData = text;
+      InsertMenuItemW(notify->menu, 0, TRUE, &item);
+      MENUITEMINFOW columnBreak{};
+      columnBreak.cbSize = sizeof(columnBreak);
+      columnBreak.fMask = MIIM_FTYPE;
+      columnBreak.fType = MFT_MENUBARBREAK;
+      InsertMenuItemW(notify->menu, 1, TRUE, &columnBreak);
+    }
+  }
+  if (m_theme->isDark == 0) return;
+  TComPtr<IBaseWindow> window;
+  if (FAILED(m_editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window)))) return;
+  CCustomMenu* custom = new (std::nothrow) CCustomMenu(notify->menu);
+  if (!custom) return;
+  custom->SetDarkColors();
+  window->AttachSubclass(custom);
+  custom->LoadItems(notify->menu);
+  notify->ownerData = custom;
+}
+
+void CVantraProject::OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify) {
+  CCustomMenu* custom = static_cast<CCustomMenu*>(notify->ownerData);
+  if (!custom) return;
+  TComPtr<IBaseWindow> window;
+  if (SUCCEEDED(m_editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window))))
+    window->DetachSubclass(custom);
+  delete custom;
+  notify->ownerData = nullptr;
+}
+
+void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam) {
+  if (!m_editor) return;
+  switch (header->code) {
+    case EDITOR_NOTIFY_CARET:
+      SendMessageW(GetParent(m_window), WM_NOTIFY, wParam, lParam);
+      break;
+    case EDITOR_NOTIFY_COLOUR:
+      ColourLine(reinterpret_cast<EDITOR_COLOUR_REQUEST*>(lParam));
+      break;
+    case EDITOR_NOTIFY_CONTEXT_MENU:
+      OnContextMenu(reinterpret_cast<EDITOR_CONTEXT_MENU_NOTIFY*>(lParam));
+      break;
+    case EDITOR_NOTIFY_CONTEXT_MENU_CLOSED:
+      OnContextMenuClosed(reinterpret_cast<EDITOR_MENU_CLOSED_NOTIFY*>(lParam));
+      break;
+    case EDITOR_NOTIFY_CHAR: {
+      const EDITOR_CHAR_NOTIFY* typed = reinterpret_cast<const EDITOR_CHAR_NOTIFY*>(lParam);
+      int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
+      if (active >= 0) m_tabStrip->tabs.data[active]->tab->OnCharTyped(m_editor, typed->line, typed->character);
+      break;
+    }
+  }
+}
+
+void CVantraProject::OnLeftButtonDown(LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  if (!m_tabStrip->HitCloseButton(x, y) && !m_tabStrip->HitListButton(x, y)) {
+    CProjectTab* entry = m_tabStrip->HitTab(LOWORD(lParam), HIWORD(lParam));
+    if (entry) OpenFile(entry);
+    return;
+  }
+  if (m_tabStrip->TrackHover(x, y)) {
+    InvalidateTabStrip();
+    SetCapture(m_window);
+  }
+}
+
+void CVantraProject::OnLeftButtonUp(LPARAM lParam) {
+  ReleaseCapture();
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  if (m_tabStrip->HitCloseButton(x, y)) {
+    int64_t active = m_tabStrip->ActiveIndex();
+    if (active >= 0) CloseTab(active);
+  } else if (m_tabStrip->HitListButton(x, y)) {
+    POINT point = {x, y};
+    ClientToScreen(m_window, &point);
+    int64_t chosen = -1;
+    if (m_tabStrip->ShowTabList(m_window, &chosen, point, CreatePopupMenu()) && chosen >= 0 &&
+        chosen != m_tabStrip->ActiveIndex())
+      OpenFile(m_tabStrip->tabs.data[chosen]->tab);
+  }
 }
 
 BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -84,6 +188,7 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       break;
     case WM_SIZE:
+      if (m_tabStrip) m_tabStrip->Resize(LOWORD(lParam));
       LayoutEditor(HIWORD(lParam));
       break;
     case WM_SETFOCUS:
@@ -92,11 +197,29 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_PAINT:
       Paint();
       break;
-    case WM_NOTIFY: {
-      const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header->code == EDITOR_NOTIFY_CARET) SendMessageW(GetParent(m_window), WM_NOTIFY, wParam, lParam);
+    case WM_NOTIFY:
+      OnNotify(reinterpret_cast<const NMHDR*>(lParam), wParam, lParam);
       break;
-    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EDITOR_COMMAND_CHANGED) {
+        if (m_editor && m_editor->OnCommand(0, wParam, lParam)) {
+          int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
+          if (active >= 0 && !m_tabStrip->tabs.data[active]->modified) {
+            m_tabStrip->tabs.data[active]->modified = true;
+            InvalidateTabStrip();
+          }
+        }
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (m_tabStrip && m_tabStrip->TrackHover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) InvalidateTabStrip();
+      break;
+    case WM_LBUTTONDOWN:
+      if (m_tabStrip) OnLeftButtonDown(lParam);
+      break;
+    case WM_LBUTTONUP:
+      if (m_tabStrip) OnLeftButtonUp(lParam);
+      break;
   }
   return FALSE;
 }

@@ -5,9 +5,11 @@
 #include "BaseUnknown.h"
 #include "BaseWindow.h"
 #include "Dovrix.h"
+#include "FileDialog.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
 #include "Scrivel.h"
+#include "TabStrip.h"
 #include "TNamedMap.h"
 #include "TRStrMap.h"
 #include "Theme.h"
@@ -52,6 +54,28 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // Destroys every entry of the file table and empties it (the project is closing).
   void EmptyFileTable();
 
+  HRESULT Options();
+
+  // Files in tabs (ProjectFiles.cpp).
+  HRESULT OpenFile(CProjectTab* entry);
+  HRESULT LoadFile(CProjectTab* entry);
+  HRESULT SaveTab(int64_t index);
+  bool AskSaveChanges(int64_t index);
+  bool CloseTab(int64_t index);
+  HRESULT AddExistingFile();
+  HRESULT AddNewFile();
+  HRESULT InsertStarterScript();
+
+  // Syntax colouring and the editor's font (SyntaxColouring.cpp, EditorFont.cpp).
+  HRESULT BuildKeywordMap();
+  void ColourLine(EDITOR_COLOUR_REQUEST* request) const;
+  HRESULT LoadEditorFont();
+  HRESULT SaveEditorFont(int pointSize);
+
+  // The word the editor's context menu offers to find (WordAtCaret.cpp).
+  HRESULT ExtractWordAtCaret(const wchar_t* text, INT64 caret);
+  const wchar_t* Word() const { return m_word; }
+
   // Places the editor under the tab strip.
   void LayoutEditor(int clientHeight);
 
@@ -61,18 +85,32 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   RStr ProjectFolder() const { return m_projectFolder; }
   HTREEITEM RootItem() const { return m_rootItem; }
   IEditorControl* Editor() const { return m_editor; }
+  CTabStrip* TabStrip() const { return m_tabStrip; }
+  void InvalidateTabStrip();
 
  private:
   HRESULT OnCreate();
   HRESULT LoadDocument(const wchar_t* path);
   HRESULT ReadFileList();
   void Paint();
+  void OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam);
+  void OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify);
+  void OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify);
+  void OnLeftButtonDown(LPARAM lParam);
+  void OnLeftButtonUp(LPARAM lParam);
+  void ColourWord(EDITOR_COLOUR_REQUEST* request, wchar_t before, int start, int end) const;
+  HRESULT ChooseFile(bool create, CFileDialog* dialog);
+  HRESULT AddChosenFile(const wchar_t* chosen, bool create);
+  bool IsActiveTabModified() const;
+
+  enum { kStringColourIndex, kCommentTextIndex, kCommentBackgroundIndex };
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
   HWND m_tree;          // the frame's, borrowed
   HICON m_closeIcon = nullptr;
   HICON m_listIcon = nullptr;
+  CTabStrip* m_tabStrip = nullptr;
   RStr m_projectPath = 0;
   RStr m_projectFolder = 0;
   HTREEITEM m_rootItem = nullptr;
@@ -83,3 +121,10 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
 };
+
+// The path of `file` relative to `folder` as the project file stores it: ".\\name" for a file in
+// the folder, "..\\" for each level up. E_FAIL when there is no relative path (another volume);
+// 0x8007006F when it would not fit in 260 characters with its terminator.
+HRESULT MakeRelativePath(const wchar_t* folder, const wchar_t* file, RStr* relative);
+// The second half of MakeRelativePath: the dot before a leading backslash and the length limit.
+HRESULT FinishRelativePath(const wchar_t* path, RStr* relative);

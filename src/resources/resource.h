@@ -17,6 +17,7 @@
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
 #define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5
+#define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
 #define IDM_EXIT                 40001

@@ -188,4 +188,297 @@ TEST_F(StudioEndToEnd, FollowsTheSystemThemeWhileRunning) {
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
 }
 
+
+// ---- Editing in tabs ----
+
+void SendKeys(std::initializer_list<INPUT> keys) {
+  std::vector<INPUT> inputs(keys);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Sleep(30);
+}
+
+INPUT Key(WORD vk, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+void CtrlKey(WORD vk) { SendKeys({Key(VK_CONTROL, false), Key(vk, false), Key(vk, true), Key(VK_CONTROL, true)}); }
+
+// Types text through the keyboard queue; a line feed is the Return key.
+void TypeText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (c == L'\n') {
+      PressKey(VK_RETURN);
+    } else {
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_KEYBOARD;
+      input[0].ki.wScan = input[1].ki.wScan = c;
+      input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+      input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+      SendInput(2, input, sizeof(INPUT));
+    }
+    Sleep(15);
+  }
+  Sleep(200);
+}
+
+void ClickAt(POINT screen, int clicks) {
+  SetCursorPos(screen.x, screen.y);
+  Sleep(100);
+  for (int i = 0; i < clicks; ++i) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(40);
+  }
+  Sleep(300);
+}
+
+HWND ProjectWindow(HWND frame) { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr); }
+HWND EditorWindow(HWND frame) { return FindWindowExW(ProjectWindow(frame), nullptr, L"ScrivelEditCls", nullptr); }
+
+// The editor's whole text, through Select All and Copy.
+std::wstring EditorTextByClipboard(HWND frame) {
+  SetForegroundWindow(frame);
+  ClickAt([&] {
+    RECT r;
+    GetWindowRect(EditorWindow(frame), &r);
+    return POINT{r.left + 200, r.bottom - 60};
+  }(), 1);
+  CtrlKey('A');
+  CtrlKey('C');
+  Sleep(300);
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data) {
+    const wchar_t* chars = static_cast<const wchar_t*>(GlobalLock(data));
+    if (chars) text = chars;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+// How many pixels of the window's screen image have exactly that colour.
+int CountColour(HWND window, COLORREF colour) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  UINT32* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const UINT32 wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  int count = 0;
+  for (int i = 0; i < width * height; ++i) count += (bits[i] & 0xFFFFFF) == wanted;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+// A console project written by the test, opened through File > Open Project.
+bool OpenProjectFile(StudioProcess& studio, const std::wstring& path) {
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_OPEN_PROJECT, 0);
+  return AnswerFileDialog(L"Open Project File", path) &&
+         WaitFor([&] { return ProjectWindow(studio.Frame()) != nullptr; });
+}
+
+// Opens the tree's n-th file with the keyboard: select it, then Return.
+void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
+  HWND tree = studio.Tree();
+  ClickAt(TreeRow(tree, 0), 1);
+  HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  for (int i = 0; i < fileIndex && item; ++i)
+    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  PressKey(VK_RETURN);
+  Sleep(300);
+}
+
+TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
+  std::wstring project = folder.Path(L"edit.vtproj");
+  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": []}");
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  SetForegroundWindow(studio.Frame());
+  ASSERT_TRUE(OpenProjectFile(studio, project));
+
+  // New File adds the file, opens it in a tab and gives the editor the focus.
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_NEW_FILE, 0);
+  std::wstring script = folder.Path(L"main.vantra");
+  ASSERT_TRUE(AnswerFileDialog(L"Add New File To Project", script));
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }));
+  SetForegroundWindow(studio.Frame());
+  Sleep(300);
+  // The lines are typed without indentation: the editor indents them as they are typed.
+  TypeText(L"function main()\n{\nprint(len(\"abc\"));\n}");
+  CtrlKey('S');
+  ASSERT_TRUE(WaitFor([&] { return ReadText(script).size() > 3; }, 5000));
+  std::string saved = ReadText(script);
+  EXPECT_EQ("\xEF\xBB\xBF", saved.substr(0, 3));
+  EXPECT_EQ("function main()\n{\n\tprint(len(\"abc\"));\n}", WithoutCr(saved.substr(3)));
+
+  // Cancel keeps the project open, No closes it without saving.
+  TypeText(L"\n// more");
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_CLOSE_PROJECT, 0);
+  HWND question = WaitForDialog(L"Save Changes?");
+  ASSERT_NE(nullptr, question);
+  PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(question); }));
+  Sleep(300);
+  EXPECT_EQ(L"edit - Vantra Studio (x64)", studio.Caption());
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_CLOSE_PROJECT, 0);
+  question = WaitForDialog(L"Save Changes?");
+  ASSERT_NE(nullptr, question);
+  PostMessageW(question, WM_COMMAND, IDNO, 0);
+  ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"Vantra Studio (x64)"; }));
+  EXPECT_EQ(saved, ReadText(script));
+
+  // Yes saves on the way out of the program.
+  ASSERT_TRUE(OpenProjectFile(studio, project));
+  OpenFileFromTree(studio, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }));
+  SetForegroundWindow(studio.Frame());
+  CtrlKey(VK_END);
+  TypeText(L"\nmain();");
+  PostMessageW(studio.Frame(), WM_CLOSE, 0, 0);
+  question = WaitForDialog(L"Save Changes?");
+  ASSERT_NE(nullptr, question);
+  PostMessageW(question, WM_COMMAND, IDYES, 0);
+  DWORD exitCode = 1;
+  EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
+  EXPECT_EQ("function main()\n{\n\tprint(len(\"abc\"));\n}\nmain();", WithoutCr(ReadText(script).substr(3)));
+}
+
+TEST_F(StudioEndToEnd, TwentyTabsOverflowAndTheListBringsAHiddenOneBack) {
+  ThemeValue restore;
+  ThemeValue::Set(1);
+  std::string list;
+  for (int i = 1; i <= 20; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"file%02d.vantra", i);
+    char text[64];
+    snprintf(text, sizeof(text), "\xEF\xBB\xBFwhile (true) print(%d); // file %02d", i, i);
+    WriteText(folder.Path(name), text);
+    char entry[64];
+    snprintf(entry, sizeof(entry), "%s{\"path\": \".\\\\file%02d.vantra\"}", i > 1 ? "," : "", i);
+    list += entry;
+  }
+  std::wstring project = folder.Path(L"many.vtproj");
+  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [" + list + "]}");
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  SetForegroundWindow(studio.Frame());
+  ASSERT_TRUE(OpenProjectFile(studio, project));
+  for (int i = 0; i < 20; ++i) OpenFileFromTree(studio, i);
+  EXPECT_EQ(L"while (true) print(20); // file 20", EditorTextByClipboard(studio.Frame()));
+
+  // The list button sits left of the close button at the strip's right end.
+  HWND window = ProjectWindow(studio.Frame());
+  RECT client;
+  GetClientRect(window, &client);
+  POINT list96 = {client.right - 29, 14};
+  ClientToScreen(window, &list96);
+  ClickAt(list96, 1);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 5000));
+  Sleep(200);
+  PressKey(VK_DOWN);  // the first name in sorted order: file01, opened first and pushed out of sight
+  Sleep(100);
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(menu); }, 5000));
+  Sleep(300);
+  EXPECT_EQ(L"while (true) print(1); // file 01", EditorTextByClipboard(studio.Frame()));
+
+  // The open editor takes the dark colours when the system theme changes: keywords go from blue
+  // to the dark theme's light blue.
+  HWND editor = EditorWindow(studio.Frame());
+  const COLORREF lightKeyword = RGB(0, 0, 255), darkKeyword = RGB(0, 162, 232);
+  EXPECT_GT(CountColour(editor, lightKeyword), 10);
+  EXPECT_EQ(0, CountColour(editor, darkKeyword));
+  ThemeValue::Set(0);
+  SendMessageTimeoutW(studio.Frame(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"), SMTO_BLOCK, 5000, nullptr);
+  Sleep(500);
+  EXPECT_GT(CountColour(editor, darkKeyword), 10);
+  EXPECT_EQ(0, CountColour(editor, lightKeyword));
+
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
+  DWORD exitCode = 1;
+  EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
+}
+
+
+// The width of the program's context menu opened from the keyboard at the caret.
+int ContextMenuWidth(StudioProcess& studio) {
+  SendKeys({Key(VK_SHIFT, false), Key(VK_F10, false), Key(VK_F10, true), Key(VK_SHIFT, true)});
+  HWND menu = nullptr;
+  DWORD studioId = GetWindowThreadProcessId(studio.Frame(), nullptr);
+  WaitFor([&] {
+    for (HWND w = FindWindowW(L"#32768", nullptr); w; w = FindWindowExW(nullptr, w, L"#32768", nullptr))
+      if (IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == studioId) menu = w;
+    return menu != nullptr;
+  }, 5000);
+  if (!menu) return -1;
+  Sleep(300);
+  RECT r;
+  GetWindowRect(menu, &r);
+  PressKey(VK_ESCAPE);
+  WaitFor([&] { return !IsWindowVisible(menu); }, 5000);
+  Sleep(200);
+  return r.right - r.left;
+}
+
+TEST_F(StudioEndToEnd, TheEditorsContextMenuOffersToFindTheWordAtTheCaret) {
+  WriteText(folder.Path(L"find.vantra"), "\xEF\xBB\xBFprint(name);\r\n\r\n");
+  std::wstring project = folder.Path(L"find.vtproj");
+  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\find.vantra\"}]}");
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  SetForegroundWindow(studio.Frame());
+  ASSERT_TRUE(OpenProjectFile(studio, project));
+  OpenFileFromTree(studio, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }));
+  SetForegroundWindow(studio.Frame());
+  CtrlKey(VK_HOME);
+  for (int i = 0; i < 8; ++i) PressKey(VK_RIGHT);  // into "name"
+  Sleep(200);
+  // Wine does not let another process read a menu's items, so the item shows in the menu's
+  // shape: "Find name..." stands in a column of its own before the editor's items. The text, ID
+  // and column break are checked in the project tests.
+  const int onWord = ContextMenuWidth(studio);
+  CtrlKey(VK_END);  // the empty last line: no word, the editor's menu alone
+  Sleep(200);
+  const int onBlank = ContextMenuWidth(studio);
+  ASSERT_GT(onBlank, 0);
+  EXPECT_GT(onWord, onBlank + 20);
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
+  DWORD exitCode = 1;
+  EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
+}
+
 }  // namespace

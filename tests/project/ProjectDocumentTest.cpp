@@ -145,8 +145,14 @@ TEST_F(ProjectDocumentTest, IsWebProject) {
                {"{\"target\": 1, \"files\": []}", false},
                {"{\"files\": []}", false}};
   for (const auto& c : cases) {
-    ASSERT_EQ(S_OK, OpenProject(WriteUtf8(L"web.vtproj", c.json)));
+    {
+      // An empty web project is offered the starter page; answering No leaves it empty.
+      DialogAnswer question(L"Add Web Service Script", IDNO);
+      ASSERT_EQ(S_OK, OpenProject(WriteUtf8(L"web.vtproj", c.json)));
+      EXPECT_EQ(c.web, question.Answered()) << c.json;
+    }
     EXPECT_EQ(c.web, project->IsWebProject()) << c.json;
+    EXPECT_EQ(0, project->FileTable().entries.count);
     CloseProject();
   }
 }

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 #include <ole2.h>
+#include "GdiPlusHeaders.h"
 
 namespace {
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
@@ -21,6 +22,9 @@ void ProjectFixture::SetUpTestSuite() {
   if (registered) return;
   registered = true;
   OleInitialize(nullptr);
+  static Gdiplus::GdiplusStartupInput gdiplusInput;
+  static ULONG_PTR gdiplusToken = 0;
+  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
   ScrivelRegisterClass();
@@ -108,4 +112,42 @@ std::wstring ProjectFixture::FullPathOf(const wchar_t* relative) {
   HRESULT hr = project->FileTable().Find(key, &entry);
   RStrRelease(key);
   return SUCCEEDED(hr) ? std::wstring(entry->fullPath) : L"<absent>";
+}
+
+DialogAnswer::DialogAnswer(const wchar_t* title, int button, const std::wstring& fileName)
+    : title_(title), button_(button), fileName_(fileName) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+DialogAnswer::~DialogAnswer() {
+  stop_ = true;
+  thread_.join();
+}
+
+void DialogAnswer::Run() {
+  for (int waited = 0; waited < 10000 && !stop_; waited += 20) {
+    // Of the dialogs with that title (a file dialog and its overwrite question share one), the
+    // one that has the button.
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", title_.c_str())) != nullptr)
+      if (IsWindowVisible(dialog) && GetDlgItem(dialog, button_)) break;
+    if (dialog) {
+      if (!fileName_.empty()) {
+        SendDlgItemMessageW(dialog, 0x47C, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName_.c_str()));
+        HWND edit = GetDlgItem(dialog, 0x480);  // the plain edit box some dialogs use instead
+        if (edit) SetWindowTextW(edit, fileName_.c_str());
+      }
+      wchar_t text[512] = {};
+      HWND label = FindWindowExW(dialog, nullptr, L"Static", nullptr);
+      while (label) {
+        GetWindowTextW(label, text, 512);
+        if (text[0]) message_ = text;
+        label = FindWindowExW(dialog, label, L"Static", nullptr);
+      }
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button_)));
+      answered_ = true;
+      return;
+    }
+    Sleep(20);
+  }
 }

@@ -2,7 +2,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Scrivel.h"
 #include "TempFolder.h"
@@ -35,4 +37,28 @@ class ProjectFixture : public ::testing::Test {
   HWND tree = nullptr;
   ThemeState theme = {0, 0};
   CVantraProject* project = nullptr;
+};
+
+// Answers the next dialog of class #32770 with that title and that button from a second thread:
+// fills in a file name when one is given and presses the button. Message boxes and file dialogs alike.
+class DialogAnswer {
+ public:
+  DialogAnswer(const wchar_t* title, int button, const std::wstring& fileName = std::wstring());
+  ~DialogAnswer();
+  DialogAnswer(const DialogAnswer&) = delete;
+  DialogAnswer& operator=(const DialogAnswer&) = delete;
+  // Valid once the thread has ended: after the call that showed the dialog has returned.
+  bool Answered() const { return answered_; }
+  // The text of the dialog's last non-empty label (a message box's message).
+  const std::wstring& Message() const { return message_; }
+
+ private:
+  void Run();
+  std::wstring title_;
+  int button_;
+  std::wstring fileName_;
+  std::wstring message_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> answered_{false};
+  std::thread thread_;
 };

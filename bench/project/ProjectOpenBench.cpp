@@ -1,0 +1,151 @@
+// Opens a large script from the project's tree in a real project window and times each step up
+// to the editor's first paint: reading and decoding the file alone, then the whole path that a
+// double click takes (tab, read, decode, editor document), then the first paint.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <psapi.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "DecodeText.h"
+#include "GdiPlusHeaders.h"
+#include "TComPtr.h"
+#include "Theme.h"
+#include "VantraProject.h"
+
+namespace {
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+LARGE_INTEGER Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now;
+}
+
+// A script of about `megabytes` MB in UTF-8 with a mark: varied lines of code with non-ASCII text.
+bool WriteScript(const std::wstring& path, int megabytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string chunk = "\xEF\xBB\xBF";
+  const char* lines[] = {
+      "function compute(values)\r\n", "{\r\n",
+      "\tvar total = 0; // running sum \xC3\xA9t\xC3\xA9\r\n",
+      "\tfor (var i = 0; i < len(values); i++) total = total + sqrt(abs(values[i]));\r\n",
+      "\tprintln(\"total: \" + total);\r\n", "\treturn JSONCreateObject();\r\n", "}\r\n"};
+  const size_t target = static_cast<size_t>(megabytes) * 1024 * 1024;
+  size_t written = 0;
+  bool ok = true;
+  while (ok && written < target) {
+    chunk.clear();
+    if (written == 0) chunk = "\xEF\xBB\xBF";
+    while (chunk.size() < (1u << 20))
+      for (const char* line : lines) chunk += line;
+    DWORD done = 0;
+    ok = WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &done, nullptr) && done == chunk.size();
+    written += chunk.size();
+  }
+  CloseHandle(file);
+  return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int megabytes = argc > 1 ? atoi(argv[1]) : 100;
+  if (megabytes <= 0) megabytes = 100;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  OleInitialize(nullptr);
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
+  Gdiplus::GdiplusStartupInput gdiplusInput;
+  ULONG_PTR gdiplusToken = 0;
+  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+  ScrivelRegisterClass();
+  CVantraProject::Register(instance);
+  WNDCLASSW frameClass{};
+  frameClass.lpfnWndProc = DefWindowProcW;
+  frameClass.hInstance = instance;
+  frameClass.lpszClassName = L"ProjectBenchFrame";
+  RegisterClassW(&frameClass);
+
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + L"vt_open_bench";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring script = folder + L"\\big.vantra";
+  std::wstring projectPath = folder + L"\\bench.vtproj";
+  if (!WriteScript(script, megabytes)) {
+    printf("could not write the script\n");
+    return 1;
+  }
+  {
+    const char json[] = "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\big.vantra\"}]}";
+    HANDLE file = CreateFileW(projectPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(file, json, sizeof(json) - 1, &done, nullptr);
+    CloseHandle(file);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  GetFileAttributesExW(script.c_str(), GetFileExInfoStandard, &attributes);
+  printf("script: %.1f MB of UTF-8\n", attributes.nFileSizeLow / 1048576.0);
+
+  // Reading and decoding alone, as a reference for the rest.
+  LARGE_INTEGER start = Now();
+  wchar_t* text = nullptr;
+  UINT32 length = 0;
+  HRESULT hr = ReadTextFile(script.c_str(), &text, &length);
+  LARGE_INTEGER decoded = Now();
+  free(text);
+  printf("read and decode alone: %.3f s (%u characters, hr %08lX)\n", Seconds(start, decoded), length,
+         static_cast<unsigned long>(hr));
+
+  HWND frame = CreateWindowExW(0, L"ProjectBenchFrame", L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                               0, 1000, 700, nullptr, nullptr, instance, nullptr);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 700, frame, nullptr,
+                              instance, nullptr);
+  ThemeState theme = {0, 1};
+  CVantraProject* project = new CVantraProject(instance, &theme, tree);
+  RECT rect = {200, 0, 1000, 660};
+  hr = project->Open(frame, &rect, projectPath.c_str());
+  if (FAILED(hr)) {
+    printf("opening the project failed: %08lX\n", static_cast<unsigned long>(hr));
+    return 1;
+  }
+  CProjectFile* file = static_cast<CProjectFile*>(project->FileTable().entries.data[0].value);
+
+  start = Now();
+  project->OpenTreeItem(file->treeItem);
+  LARGE_INTEGER shown = Now();
+  TComPtr<IBaseWindow> editorWindow;
+  project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&editorWindow));
+  HWND editor = nullptr;
+  if (editorWindow) editorWindow->GetWindow(&editor);
+  RedrawWindow(project->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  UpdateWindow(editor);
+  LARGE_INTEGER painted = Now();
+
+  IEditorDocument* document = project->Editor()->GetDocument();
+  printf("editor holds %lld characters in %lld lines\n", static_cast<long long>(document->GetLength()),
+         static_cast<long long>(document->GetLineCount()));
+  printf("open from the tree (tab, read, decode, editor document): %.3f s\n", Seconds(start, shown));
+  printf("first paint (tab strip and coloured editor): %.3f s\n", Seconds(shown, painted));
+  double total = Seconds(start, painted);
+  printf("double click to first paint: %.3f s (target: at most 2 s) %s\n", total, total <= 2.0 ? "met" : "NOT MET");
+  PROCESS_MEMORY_COUNTERS memory{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  printf("peak working set: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);
+
+  project->EmptyFileTable();
+  project->Destroy();
+  project->Release();
+  DestroyWindow(frame);
+  DeleteFileW(script.c_str());
+  DeleteFileW(projectPath.c_str());
+  RemoveDirectoryW(folder.c_str());
+  Gdiplus::GdiplusShutdown(gdiplusToken);
+  return 0;
+}

@@ -1,0 +1,267 @@
+// Files in tabs: showing, reading, saving and closing them, and adding files to the project.
+#include <shlwapi.h>
+#include <cwchar>
+#include "DecodeText.h"
+#include "HResult.h"
+#include "TextHelpers.h"
+#include "VantraProject.h"
+#include "resource.h"
+
+namespace {
+constexpr HRESULT kBufferOverflow = static_cast<HRESULT>(0x8007006F);
+
+// The tab shows the part of the relative path after its last backslash.
+HRESULT MakeTabName(RStr path, RStr* name) {
+  const wchar_t* text = RStrChars(path);
+  const wchar_t* slash = wcsrchr(text, L'\\');
+  const wchar_t* start = slash ? slash + 1 : text;
+  return RStrCreate(static_cast<unsigned>(RStrLength(path) - (start - text)), start, name);
+}
+
+const wchar_t* FilterFor(bool web) {
+  return web ? L"ASP (*.asp)\0*.asp\0" : L"VantraScript (*.vantra)\0*.vantra\0";
+}
+}  // namespace
+
+HRESULT FinishRelativePath(const wchar_t* path, RStr* relative) {
+  size_t length = wcslen(path);
+  bool dot = path[0] == L'\\';
+  if (length + (dot ? 1 : 0) + 1 > MAX_PATH) return kBufferOverflow;
+  if (!dot) return RStrCreate(static_cast<unsigned>(length), path, relative);
+  wchar_t withDot[MAX_PATH];
+  withDot[0] = L'.';
+  wmemcpy(withDot + 1, path, length + 1);
+  return RStrCreate(static_cast<unsigned>(length + 1), withDot, relative);
+}
+
+HRESULT MakeRelativePath(const wchar_t* folder, const wchar_t* file, RStr* relative) {
+  wchar_t path[MAX_PATH];
+  if (!PathRelativePathToW(path, folder, FILE_ATTRIBUTE_DIRECTORY, file, 0)) return E_FAIL;
+  return FinishRelativePath(path, relative);
+}
+
+void CVantraProject::InvalidateTabStrip() {
+  if (!m_tabStrip || !m_window) return;
+  RECT strip = {0, 0, m_tabStrip->Width(), m_tabStrip->Height()};
+  InvalidateRect(m_window, &strip, FALSE);
+}
+
+bool CVantraProject::IsActiveTabModified() const {
+  int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
+  if (active < 0) return false;
+  if (m_tabStrip->tabs.data[active]->modified) return true;
+  // The change notification can lag behind the text; the document itself has the last word.
+  IEditorDocument* document = m_editor ? m_editor->GetDocument() : nullptr;
+  return document && document->IsModified();
+}
+
+HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
+  if (!entry || !m_tabStrip || !m_editor) return E_INVALIDARG;
+  bool hiddenKeepsLayout = true;
+  int64_t active = m_tabStrip->ActiveIndex();
+  if (active >= 0) {
+    CProjectTab* current = m_tabStrip->tabs.data[active]->tab;
+    hiddenKeepsLayout = current->OnHide();
+    current->Detach(m_editor);
+  }
+
+  HRESULT hr = S_OK;
+  bool added = false;
+  int64_t index = m_tabStrip->IndexOf(entry);
+  if (index < 0) {
+    RStr name = 0;
+    hr = MakeTabName(entry->path, &name);
+    if (SUCCEEDED(hr)) {
+      HDC dc = GetDC(m_window);
+      hr = dc ? m_tabStrip->AddTab(dc, name, entry) : HResultFromLastError();
+      if (dc) ReleaseDC(m_window, dc);
+    }
+    RStrRelease(name);
+    if (SUCCEEDED(hr)) {
+      index = 0;
+      added = true;
+    }
+  }
+  if (SUCCEEDED(hr)) {
+    hr = m_tabStrip->Activate(index);
+    if (SUCCEEDED(hr)) index = m_tabStrip->ActiveIndex();
+  }
+  if (SUCCEEDED(hr)) hr = LoadFile(entry);
+  if (SUCCEEDED(hr)) {
+    // A file that comes back with the document its entry kept may carry changes not saved yet.
+    IEditorDocument* document = m_editor->GetDocument();
+    if (added && document && document->IsModified()) m_tabStrip->tabs.data[index]->modified = true;
+    if (!entry->OnShow(m_editor) || !hiddenKeepsLayout) {
+      RECT client;
+      GetClientRect(m_window, &client);
+      LayoutEditor(client.bottom);
+    }
+    InvalidateTabStrip();
+    PostMessageW(m_window, WM_SETFOCUS, 0, 0);
+  }
+  m_editor->Enable(SUCCEEDED(hr));
+  if (FAILED(hr) && index >= 0) CloseTab(index);
+  return hr;
+}
+
+HRESULT CVantraProject::LoadFile(CProjectTab* entry) {
+  HRESULT hr = entry->Attach(m_editor);
+  if (FAILED(hr) || hr == S_OK) return hr;
+  wchar_t* text = nullptr;
+  UINT32 length = 0;
+  hr = ReadTextFile(entry->fullPath, &text, &length);
+  if (SUCCEEDED(hr)) hr = m_editor->SetText(text, length);
+  if (SUCCEEDED(hr)) m_editor->ClearModified();
+  free(text);
+  return hr;
+}
+
+HRESULT CVantraProject::SaveTab(int64_t index) {
+  if (!m_tabStrip || index < 0 || index >= m_tabStrip->tabs.count) return S_FALSE;
+  CTab* tab = m_tabStrip->tabs.data[index];
+  HRESULT hr = tab->tab->Save(m_editor, index == m_tabStrip->ActiveIndex());
+  if (FAILED(hr)) return hr;
+  tab->modified = false;
+  InvalidateTabStrip();
+  return S_OK;
+}
+
+bool CVantraProject::AskSaveChanges(int64_t index) {
+  RStr question = 0;
+  if (FAILED(RStrFormat(&question, L"Would you like to save changes to %r?", m_tabStrip->tabs.data[index]->tab->path)))
+    return false;
+  int answer = MessageBoxW(m_window, RStrChars(question), L"Save Changes?", MB_YESNOCANCEL);
+  RStrRelease(question);
+  if (answer == IDCANCEL) return false;
+  if (answer != IDYES) return true;
+  HRESULT hr = SaveTab(index);
+  if (SUCCEEDED(hr)) return true;
+  RStr message = 0;
+  if (SUCCEEDED(RStrFormat(&message, L"Failed to save file!  Error=0x%X", hr))) {
+    MessageBoxW(m_window, RStrChars(message), L"File Error", MB_OK);
+    RStrRelease(message);
+  }
+  return false;
+}
+
+bool CVantraProject::CloseTab(int64_t index) {
+  if (!m_tabStrip || index < 0 || index >= m_tabStrip->tabs.count) return false;
+  CProjectTab* entry = m_tabStrip->tabs.data[index]->tab;
+  CProjectTab* closedActive = nullptr;
+  bool discarded = false;
+  if (index == m_tabStrip->ActiveIndex()) {
+    if (IsActiveTabModified()) {
+      if (!AskSaveChanges(index)) return false;
+    }
+    closedActive = entry;
+  } else if (m_tabStrip->tabs.data[index]->modified || entry->IsModified()) {
+    if (!AskSaveChanges(index)) return false;
+    discarded = entry->IsModified();  // the user answered No
+  }
+  m_tabStrip->RemoveTab(index);
+  InvalidateTabStrip();
+  // Changes the user chose not to save must not come back when the file is shown again.
+  if (discarded) static_cast<CProjectFile*>(entry)->ReleaseHeldDocument();
+
+  int64_t neighbour = index < m_tabStrip->tabs.count ? index : index - 1;
+  if (neighbour >= 0 && neighbour < m_tabStrip->tabs.count && m_tabStrip->ActiveIndex() < 0 &&
+      SUCCEEDED(OpenFile(m_tabStrip->tabs.data[neighbour]->tab)))
+    return true;
+  if (m_tabStrip->ActiveIndex() >= 0) return true;  // an inactive tab closed: the shown file stays
+  if (closedActive && !closedActive->OnHide()) {
+    RECT client;
+    GetClientRect(m_window, &client);
+    LayoutEditor(client.bottom);
+  }
+  m_editor->SetText(nullptr, 0);
+  m_editor->ClearModified();
+  m_editor->Enable(false);
+  return true;
+}
+
+HRESULT CVantraProject::ChooseFile(bool create, CFileDialog* dialog) {
+  HRESULT hr = dialog->AllocateBuffers();
+  if (FAILED(hr)) return hr;
+  dialog->record.lpstrDefExt = L"txt";
+  if (create) {
+    // The dialog object frees the initial folder with the rest of its strings.
+    size_t length = RStrLength(m_projectFolder);
+    wchar_t* folder = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
+    if (!folder) return E_OUTOFMEMORY;
+    wmemcpy(folder, RStrChars(m_projectFolder), length + 1);
+    dialog->record.lpstrInitialDir = folder;
+  }
+  hr = dialog->Prompt(m_window, create ? FALSE : TRUE,
+                      create ? L"Add New File To Project" : L"Add Existing File To Project", FilterFor(IsWebProject()),
+                      create ? 0x82006 : 0x82004);
+  if (FAILED(hr) || dialog->results.count != 1) return E_ABORT;
+  return S_OK;
+}
+
+HRESULT CVantraProject::AddChosenFile(const wchar_t* chosen, bool create) {
+  RStr relative = 0;
+  HRESULT hr = MakeRelativePath(RStrChars(m_projectFolder), chosen, &relative);
+  if (FAILED(hr)) {
+    MessageBoxW(m_window, L"The file must be on the same volume as the project file!", L"Path Error", MB_OK);
+    return hr;
+  }
+  CProjectTab* existing = nullptr;
+  if (SUCCEEDED(m_files.Find(relative, &existing))) {
+    RStrRelease(relative);
+    return E_FAIL;
+  }
+  if (create) {
+    HANDLE file = CreateFileW(chosen, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      hr = HResultFromLastError();
+      RStrRelease(relative);
+      return hr;
+    }
+    CloseHandle(file);
+  }
+  CProjectFile* entry = nullptr;
+  hr = AddFileEntry(relative, &entry);
+  RStrRelease(relative);
+  if (FAILED(hr)) return hr;
+  if (m_files.entries.count == 1) entry->isDefault = true;
+  hr = UpdateFileList();
+  if (SUCCEEDED(hr)) hr = SaveProject();
+  if (SUCCEEDED(hr)) hr = OpenFile(entry);
+  return hr;
+}
+
+HRESULT CVantraProject::AddExistingFile() {
+  CFileDialog dialog;
+  HRESULT hr = ChooseFile(false, &dialog);
+  if (FAILED(hr)) return hr;
+  return AddChosenFile(dialog.results.data[0], false);
+}
+
+HRESULT CVantraProject::AddNewFile() {
+  CFileDialog dialog;
+  HRESULT hr = ChooseFile(true, &dialog);
+  if (FAILED(hr)) return hr;
+  return AddChosenFile(dialog.results.data[0], true);
+}
+
+HRESULT CVantraProject::InsertStarterScript() {
+  HRSRC resource = FindResourceExW(m_instance, L"TEXT", MAKEINTRESOURCEW(IDR_STARTER_SCRIPT), 0);
+  if (!resource) return HResultFromLastError();
+  DWORD size = SizeofResource(m_instance, resource);
+  HGLOBAL loaded = LoadResource(m_instance, resource);
+  const BYTE* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  if (!bytes) return HResultFromLastError();
+  wchar_t* text = nullptr;
+  UINT32 length = 0;
+  HRESULT hr = DecodeText(bytes, size, &text, &length);
+  if (FAILED(hr)) return hr;
+  hr = m_editor->SetText(text, length);
+  free(text);
+  if (FAILED(hr)) return hr;
+  int64_t active = m_tabStrip->ActiveIndex();
+  if (active >= 0) {
+    m_tabStrip->tabs.data[active]->modified = true;
+    InvalidateTabStrip();
+  }
+  return S_OK;
+}
