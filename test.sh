@@ -12,4 +12,6 @@ unset DISPLAY
 vt_start_display
 trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
 vt_ensure_prefix
-ctest --test-dir "$build" --output-on-failure -j2 "$@"
+# One test at a time: GUI tests share one display, and focus or input meant for one must never
+# reach another.
+ctest --test-dir "$build" --output-on-failure "$@"
