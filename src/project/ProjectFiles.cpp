@@ -163,11 +163,10 @@ bool CVantraProject::CloseTab(int64_t index) {
   // Changes the user chose not to save must not come back when the file is shown again.
   if (discarded) static_cast<CProjectFile*>(entry)->ReleaseHeldDocument();
 
+  // The neighbour takes the closed tab's place on screen, whether or not the closed tab was shown.
   int64_t neighbour = index < m_tabStrip->tabs.count ? index : index - 1;
-  if (neighbour >= 0 && neighbour < m_tabStrip->tabs.count && m_tabStrip->ActiveIndex() < 0 &&
-      SUCCEEDED(OpenFile(m_tabStrip->tabs.data[neighbour]->tab)))
+  if (neighbour >= 0 && neighbour < m_tabStrip->tabs.count && SUCCEEDED(OpenFile(m_tabStrip->tabs.data[neighbour]->tab)))
     return true;
-  if (m_tabStrip->ActiveIndex() >= 0) return true;  // an inactive tab closed: the shown file stays
   if (closedActive && !closedActive->OnHide()) {
     RECT client;
     GetClientRect(m_window, &client);

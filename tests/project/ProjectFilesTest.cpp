@@ -195,9 +195,17 @@ TEST_F(ProjectFilesTest, ClosingShowsTheNeighbour) {
   ASSERT_TRUE(project->CloseTab(0));
   EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
   EXPECT_EQ(L"b", EditorText());
-  ASSERT_TRUE(project->CloseTab(1));  // a, not active: b stays shown
+  ASSERT_TRUE(project->CloseTab(1));  // a, not active: its neighbour b is shown again
   EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
   EXPECT_EQ(L"b", EditorText());
+  // Closing a tab that is not shown shows the neighbour that takes its place.
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L"c.vantra")));
+  ASSERT_EQ(0, ActiveIndex());  // tabs read c, a, b
+  ASSERT_TRUE(project->CloseTab(1));
+  EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
+  EXPECT_EQ(L"b", EditorText());
+  ASSERT_TRUE(project->CloseTab(Strip()->IndexOf(Entry(L"c.vantra"))));
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
   ASSERT_EQ(1, ActiveIndex());  // tabs read a, b
