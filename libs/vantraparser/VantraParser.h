@@ -1,0 +1,66 @@
+#pragma once
+// VantraParser.dll: the VantraScript compiler and the definition finder. The program and the
+// engines bind the exports by ordinal (VantraParser.def) and include only this header.
+//
+// Ordinal 1 compiles a script file (and the files it includes) into byte code; ordinal 5 finds
+// every definition of a name in a file and the files it includes. Both read the files
+// themselves, in any encoding the program reads (UTF-16 with either mark, UTF-8 with or without
+// a mark, ANSI).
+#include <windows.h>
+#include <objidl.h>
+
+#include "KorrelCore.h"
+
+#ifdef VANTRAPARSER_BUILD
+#define VPAPI extern "C" HRESULT STDAPICALLTYPE  // exported by ordinal through VantraParser.def only
+#else
+#define VPAPI extern "C" __declspec(dllimport) HRESULT STDAPICALLTYPE
+#endif
+
+#define VP_E_COMPILE ((HRESULT)0x8007000DL)  // the source had errors (each one was reported)
+
+// The compiler's callback, a plain table of four operations (no IUnknown). Every call is made on
+// the thread that called the compile operation, from within it.
+struct IVantraCompilerStatus {
+  // 0: a file is about to be read (the starting file, then each included file once).
+  virtual void STDMETHODCALLTYPE BeginFile(const wchar_t* fullPath) = 0;
+  // 1: the compile has ended; result is what the compile operation is about to return.
+  virtual void STDMETHODCALLTYPE EndCompile(HRESULT result) = 0;
+  // 2: one error. code is VP_E_COMPILE for a syntax or name error, or the failure of reading a
+  // file; line counts from 1 (0 when the error belongs to no line); file is the full path.
+  virtual void STDMETHODCALLTYPE ReportError(HRESULT code, int line, const wchar_t* file,
+                                             const wchar_t* message) = 0;
+  // 3: asks the caller for an option (id below); E_NOTIMPL or any failure means the default.
+  virtual HRESULT STDMETHODCALLTYPE QueryOption(unsigned int id, unsigned int* value) = 0;
+};
+
+// QueryOption ids.
+#define VP_OPTION_MAX_ERRORS 1  // stop after this many errors (default 100)
+
+// {6b0f4d6e-2a8c-4f0e-9d4b-8a51c3e7a2f1}
+inline constexpr IID IID_IVantraDefinitionList = {0x6b0f4d6e, 0x2a8c, 0x4f0e, {0x9d, 0x4b, 0x8a, 0x51, 0xc3, 0xe7, 0xa2, 0xf1}};
+
+// The definitions found by ordinal 5, in source order (the starting file first, then each
+// included file where its include stands). Slot 0 answers IUnknown and this interface.
+struct IVantraDefinitionList : public IUnknown {
+  // 3: the number of definitions (the value itself, not an HRESULT).
+  STDMETHOD_(unsigned int, Count)() PURE;
+  // 4: one definition: the file's full path (the caller releases it), the line counting from 1,
+  // and the kind of definition ("function", "class", "method", "property", "enum", "enum member",
+  // "namespace", "variable", "constant", "interface", "label"), owned by the list.
+  STDMETHOD(GetDefinition)(unsigned int index, RStr* file, unsigned int* line,
+                           const wchar_t** type) PURE;
+};
+
+// Ordinal 1: compiles the file at sourcePath into byte code written to output. The reserved
+// arguments are zero. Errors are reported through status (which may be null) and the compile
+// goes on to find further errors; it then fails with VP_E_COMPILE and writes nothing. A file
+// that cannot be read fails with its own HRESULT (also reported).
+VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream* output,
+                INT_PTR reserved2, IVantraCompilerStatus* status, INT_PTR reserved3);
+
+// Ordinal 5: every definition of name in startFile and the files it includes (each read once,
+// include paths relative to the including file). Works on files with syntax errors. On success
+// *list holds one reference for the caller (possibly an empty list).
+VPAPI VpFindDefinitions(const wchar_t* startFile, const wchar_t* name,
+                        IVantraDefinitionList** list);
