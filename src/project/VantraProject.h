@@ -56,6 +56,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
 
   HRESULT Options();
 
+  // Running the project and its run settings (RunProject.cpp, WebRun.cpp, RunParameters.cpp,
+  // EngineLookup.cpp).
+  HRESULT StartWithoutDebugging();
+  HRESULT SaveModifiedFiles();
+  HRESULT CopyScriptFilesToPath();
+  HRESULT EditRunParameters();
+  HRESULT FindInstalledEngine(RStr* enginePath);
+
   // Files in tabs (ProjectFiles.cpp).
   HRESULT OpenFile(CProjectTab* entry);
   HRESULT LoadFile(CProjectTab* entry);
@@ -102,6 +110,9 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT ChooseFile(bool create, CFileDialog* dialog);
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   bool IsActiveTabModified() const;
+  HRESULT RunDefaultFile(CProjectFile* file);
+  HRESULT RunWebService(CProjectFile* file);
+  HRESULT StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr scriptParameters, const wchar_t* startDirectory);
 
   enum { kStringColourIndex, kCommentTextIndex, kCommentBackgroundIndex };
 
@@ -121,6 +132,13 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
 };
+
+// The URL a web run opens: the host, a "/" unless the host ends in one, and the file name.
+// E_INVALIDARG for an empty host.
+HRESULT MakeWebRunUrl(RStr host, const wchar_t* fileName, RStr* url);
+// Whether `destination` must be copied again from `source`: it is missing, or differs in size or
+// last-write time.
+bool IsCopyNeeded(const wchar_t* source, const wchar_t* destination);
 
 // The path of `file` relative to `folder` as the project file stores it: ".\\name" for a file in
 // the folder, "..\\" for each level up. E_FAIL when there is no relative path (another volume);
