@@ -7,7 +7,8 @@ namespace {
 constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000D);
 
 HRESULT Put(CMemoryStream* stream, const wchar_t* text, size_t length) {
-  return stream->Write(text, static_cast<ULONG>(length * sizeof(wchar_t)), nullptr);
+  ULONG written = 0;
+  return stream->Write(text, static_cast<ULONG>(length * sizeof(wchar_t)), &written);
 }
 
 bool IsOperator(wchar_t c) {
