@@ -277,4 +277,47 @@ TEST_F(RunProjectTest, AComSpecTooLongForItsBufferStartsNothing) {
   EXPECT_EQ(0u, records.Read().size());
   DeleteFileW(BatchFile().c_str());  // written before the interpreter was looked up
 }
+HWND EditorWindowOf(CVantraProject* project) {
+  TComPtr<IBaseWindow> window;
+  project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
+  HWND handle = nullptr;
+  if (window) window->GetWindow(&handle);
+  return handle;
+}
+
+CProjectTab* EntryOf(CVantraProject* project, const wchar_t* relative) {
+  RStr key = 0;
+  RStrCreate(static_cast<unsigned>(wcslen(relative)), relative, &key);
+  CProjectTab* entry = nullptr;
+  project->FileTable().Find(key, &entry);
+  RStrRelease(key);
+  return entry;
+}
+
+TEST_F(RunProjectTest, ModifiedFilesAreSavedFirstEachFromItsOwnTab) {
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", {L"a.vantra", L"b.vantra", L"c.vantra"});
+  EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());  // no tab open
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\a.vantra")));
+  SendMessageW(EditorWindowOf(project), WM_CHAR, L'A', 0);
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\b.vantra")));
+  SendMessageW(EditorWindowOf(project), WM_CHAR, L'B', 0);
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\c.vantra")));  // opened, left unchanged
+  const std::vector<BYTE> unchanged = ReadFile(folder.Path(L"c.vantra"));
+  project->FindDefaultFile()->isDefault = false;
+  {
+    DialogAnswer answer(L"Run Error", IDOK);
+    EXPECT_EQ(static_cast<HRESULT>(0x80070490), project->StartWithoutDebugging());
+    Sleep(100);
+    EXPECT_EQ(L"Failed to run your project due to error 80070490!", answer.Message());
+  }
+  auto text = [&](const wchar_t* name) {
+    std::vector<BYTE> bytes = ReadFile(folder.Path(name));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ("\xEF\xBB\xBF" "Aprint(1)\r\n", text(L"a.vantra"));
+  EXPECT_EQ("\xEF\xBB\xBF" "Bprint(1)\r\n", text(L"b.vantra"));
+  EXPECT_EQ(unchanged, ReadFile(folder.Path(L"c.vantra")));
+  for (int64_t i = 0; i < project->TabStrip()->tabs.count; ++i) EXPECT_FALSE(project->TabStrip()->tabs.data[i]->modified);
+  EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());
+}
 }  // namespace

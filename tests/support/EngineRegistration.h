@@ -67,8 +67,10 @@ class EngineRegistration {
   static std::wstring ClassKey() { return std::wstring(L"CLSID\\") + kClassId; }
 
  private:
-  static std::wstring BackupPath(const wchar_t* name) {
-    return std::wstring(L"Software\\VantraStudioTests\\ClassesBackup\\") + name;
+  // One backup per object, so that registrations can nest.
+  std::wstring BackupPath(const wchar_t* name) const {
+    return L"Software\\VantraStudioTests\\ClassesBackup\\" + std::to_wstring(reinterpret_cast<uintptr_t>(this)) +
+           L"\\" + name;
   }
   void SetAside(const wchar_t* key, const wchar_t* name) {
     std::wstring backup = BackupPath(name);
