@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 #include "DecodeText.h"
+#include "DisplayMetrics.h"
 #include "HResult.h"
 #include "MemoryStream.h"
 #include "ResolvePath.h"
@@ -33,8 +34,14 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   HRESULT hr = BuildKeywordMap();
   if (FAILED(hr)) return hr;
 
-  m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-  m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  // The buttons keep the size they have at 96 DPI on the screen: the icons carry an image for
+  // each common DPI, and the strip takes its button sizes from the image loaded.
+  m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON,
+                                              static_cast<int>(8 * g_scaleX), static_cast<int>(8 * g_scaleY),
+                                              LR_DEFAULTCOLOR));
+  m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON,
+                                             static_cast<int>(9 * g_scaleX), static_cast<int>(8 * g_scaleY),
+                                             LR_DEFAULTCOLOR));
 
   m_tabStrip = new (std::nothrow) CTabStrip(m_closeIcon, m_listIcon);
   if (!m_tabStrip) return E_OUTOFMEMORY;

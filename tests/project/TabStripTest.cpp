@@ -298,3 +298,38 @@ TEST_F(TabStripTest, PaintsTheColourTableOfEitherTheme) {
     EXPECT_TRUE(iconDrawn) << dark;
   }
 }
+
+TEST_F(TabStripTest, TheProjectsButtonsGrowWithTheDpi) {
+  // Five pads and the two icons as the project window loads them for its DPI.
+  const struct {
+    int dpi;
+    int closeSize;
+    int listWidth;
+    int listHeight;
+  } cases[] = {{96, 8, 9, 8}, {120, 10, 11, 10}, {144, 12, 13, 12}, {192, 16, 18, 16}};
+  std::wstring path = WriteUtf8(L"dpi.vtproj", "{\"target\": \"vrx\", \"files\": [{\"path\": \"a.vantra\"}]}");
+  WriteUtf8(L"a.vantra", "a");
+  const int savedDpiX = g_dpiX;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    g_dpiX = g_dpiY = c.dpi;
+    g_scaleX = g_scaleY = c.dpi / 96.0f;
+    ASSERT_EQ(S_OK, OpenProject(path));
+    CTabStrip* projectStrip = project->TabStrip();
+    const int pad = static_cast<int>(4 * g_scaleX);
+    EXPECT_EQ(5 * pad + c.closeSize + c.listWidth, projectStrip->ButtonsWidth());
+    ASSERT_EQ(S_OK, project->OpenFile(project->FileTable().entries.data[0].value));
+    // The close button answers over its whole scaled icon, the list button over its own.
+    const int width = projectStrip->Width(), height = projectStrip->Height();
+    const int closeLeft = width - projectStrip->ButtonsWidth() + 2 * pad + c.listWidth;
+    const int closeTop = height / 2 - (2 * pad + c.closeSize) / 2;
+    EXPECT_TRUE(projectStrip->HitCloseButton(closeLeft + 2 * pad + c.closeSize - 1, closeTop + 2 * pad + c.closeSize - 1));
+    EXPECT_FALSE(projectStrip->HitCloseButton(closeLeft + 2 * pad + c.closeSize, closeTop));
+    const int listLeft = width - projectStrip->ButtonsWidth();
+    const int listTop = height / 2 - (2 * pad + c.listHeight) / 2;
+    EXPECT_TRUE(projectStrip->HitListButton(listLeft, listTop + 2 * pad + c.listHeight - 1));
+    EXPECT_FALSE(projectStrip->HitListButton(listLeft, listTop + 2 * pad + c.listHeight));
+    CloseProject();
+  }
+  g_dpiX = savedDpiX;
+}
