@@ -1,6 +1,7 @@
 // Finding the installed script engines through their registration under HKEY_CLASSES_ROOT.
 #include "EngineLookup.h"
 #include <cwchar>
+#include "HResult.h"
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -9,8 +10,6 @@ extern const wchar_t kEngineCommandKey[] = L"VantraScript\\shell\\open\\command"
 extern const wchar_t kWebEngineClassKey[] = L"VantraScript\\CLSID";
 
 namespace {
-constexpr HRESULT kBufferTooSmall = static_cast<HRESULT>(0x8007007A);
-
 // The key's default value into a buffer of MAX_PATH characters, without its terminating NUL.
 HRESULT ReadDefaultValue(const wchar_t* keyName, wchar_t* buffer, size_t* length) {
   HKEY key = nullptr;

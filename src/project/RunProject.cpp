@@ -11,7 +11,6 @@
 
 namespace {
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);
-constexpr HRESULT kBufferTooSmall = static_cast<HRESULT>(0x8007007A);
 }  // namespace
 
 HRESULT CVantraProject::StartWithoutDebugging() {
@@ -27,14 +26,11 @@ HRESULT CVantraProject::StartWithoutDebugging() {
 }
 
 HRESULT CVantraProject::SaveModifiedFiles() {
-  if (!m_tabStrip || m_tabStrip->tabs.count == 0) return S_FALSE;
+  if (!m_tabStrip || m_tabStrip->Count() == 0) return S_FALSE;
   HRESULT result = S_FALSE;
-  const int64_t active = m_tabStrip->ActiveIndex();
-  for (int64_t i = 0; i < m_tabStrip->tabs.count; ++i) {
-    const CTab* tab = m_tabStrip->tabs.data[i];
-    // The editor holds the active tab's document; every other tab's entry holds its own.
-    bool modified = i == active ? IsActiveTabModified() : tab->modified || tab->tab->IsModified();
-    if (!modified) continue;
+  // Each tab is asked about, and saves, its own document.
+  for (int64_t i = 0; i < m_tabStrip->Count(); ++i) {
+    if (!IsTabModified(i)) continue;
     result = SaveTab(i);
     if (FAILED(result)) return result;
   }

@@ -317,7 +317,7 @@ TEST_F(RunProjectTest, ModifiedFilesAreSavedFirstEachFromItsOwnTab) {
   EXPECT_EQ("\xEF\xBB\xBF" "Aprint(1)\r\n", text(L"a.vantra"));
   EXPECT_EQ("\xEF\xBB\xBF" "Bprint(1)\r\n", text(L"b.vantra"));
   EXPECT_EQ(unchanged, ReadFile(folder.Path(L"c.vantra")));
-  for (int64_t i = 0; i < project->TabStrip()->tabs.count; ++i) EXPECT_FALSE(project->TabStrip()->tabs.data[i]->modified);
+  for (int64_t i = 0; i < project->TabStrip()->Count(); ++i) EXPECT_FALSE(project->TabStrip()->IsModified(i));
   EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());
 }
 }  // namespace
