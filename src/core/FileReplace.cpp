@@ -91,6 +91,8 @@ HRESULT CreateTemporaryBeside(const wchar_t* path, wchar_t* temporary, size_t ca
   HRESULT hr = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     MakeName(temporary + folder, room, NextCandidate());
+    // Where only one character fits, a candidate may be the target's own name.
+    if (CompareStringOrdinal(temporary + folder, -1, path + folder, -1, TRUE) == CSTR_EQUAL) continue;
     *file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (*file != INVALID_HANDLE_VALUE) return S_OK;
     hr = HResultFromLastError();

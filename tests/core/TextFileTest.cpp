@@ -179,6 +179,19 @@ TEST_F(LongPathTest, FilesInFoldersNearTheLimitSave) {
 
 // The creation time is kept as well on Windows; Wine cannot set a file's creation time at all
 // (its file systems have none to set), so it is not checked here.
+// With room for one character only, the temporary name is a single hex digit, which must never
+// be the target's own name (names are compared without case): "f" is one of the sixteen.
+TEST_F(LongPathTest, ATemporaryNameIsNeverTheTargetsOwn) {
+  std::wstring folder = MakeFolder(257);
+  std::wstring path = folder + L"\\f";
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(S_OK, WriteUtf8File(L"x", 1, path.c_str())) << i;
+    ASSERT_EQ((Bytes{0xEF, 0xBB, 0xBF, 'x'}), Read(path)) << i;
+    ASSERT_EQ(1, FilesIn(folder)) << i;
+    DeleteFileW(path.c_str());
+  }
+}
+
 TEST_F(TextFileTest, ReplacedFileKeepsItsAttributes) {
   struct {
     const wchar_t* name;
