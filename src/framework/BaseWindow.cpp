@@ -50,7 +50,12 @@ BOOL CBaseWindow::OfferToHandlers(UINT message, WPARAM wParam, LPARAM lParam, LR
   int64_t count = m_handlers->count;
   if (count > kHandlersOnStack) {
     offered = static_cast<ISubclassedHandler**>(malloc(static_cast<size_t>(count) * sizeof(ISubclassedHandler*)));
-    if (!offered) return FALSE;
+    if (!offered) {
+      // Without memory for the copy, the live list still reaches every handler that stays.
+      for (int64_t i = 0; m_handlers && i < m_handlers->count; ++i)
+        if (m_handlers->data[i]->OnSubclassMessage(this, message, wParam, lParam, result)) return TRUE;
+      return FALSE;
+    }
   }
   memcpy(offered, m_handlers->data, static_cast<size_t>(count) * sizeof(ISubclassedHandler*));
   BOOL handled = FALSE;
