@@ -1,0 +1,41 @@
+#pragma once
+// Turns source text into tokens, one at a time. Scripts start in code; pages (.asp) start in
+// literal text, switch to code inside "<% ... %>" and give "<%= ... %>" and the page's
+// include comments as tokens of their own. Never fails: bad characters are reported and skipped.
+#include <cstdint>
+
+#include "Diagnostics.h"
+#include "Token.h"
+
+namespace vantra {
+
+class Lexer {
+ public:
+  Lexer(const char16_t* text, uint32_t length, uint32_t fileIndex, bool page, DiagSink* diag);
+  void Next(Token* token);
+
+ private:
+  void CodeToken(Token* t);
+  void PageTextToken(Token* t);
+  void Number(Token* t);
+  void StringLiteral(Token* t);
+  void Directive();
+  bool SkipBlanksAndComments();
+  void Error(uint32_t line, const char* message);
+  bool At(const char16_t* s) const;
+
+  const char16_t* text_;
+  uint32_t length_;
+  uint32_t pos_ = 0;
+  uint32_t line_ = 1;
+  uint32_t fileIndex_;
+  bool page_;
+  bool inCode_;
+  bool inPageExpr_ = false;
+  DiagSink* diag_;
+};
+
+// Keyword kind of an identifier's text, or T_IDENT.
+TokenKind LookupKeyword(const char16_t* s, uint32_t length);
+
+}  // namespace vantra
