@@ -1,5 +1,6 @@
 #include "Compiler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ByteCodeWriter.h"
@@ -14,21 +15,29 @@ class ProgramDiag final : public DiagSink {
  public:
   ProgramDiag(Program* program, CompileStatus* status, uint32_t maxErrors)
       : program_(program), status_(status), maxErrors_(maxErrors) {}
+  // Errors are kept and reported in source order at the end: the parser, the declarations and
+  // each function find them in different orders, and callers often show only the first.
   void Error(uint32_t fileIndex, uint32_t line, const std::u16string& message) override {
     if (Stopped()) return;
     ++count_;
-    if (status_) {
-      static const std::u16string kNone;
-      const std::u16string& file = fileIndex < program_->files.size() ? program_->files[fileIndex]->path : kNone;
-      status_->Error(kCompileErrors, file, line, message);
-    }
+    static const std::u16string kNone;
+    const std::u16string& file = fileIndex < program_->files.size() ? program_->files[fileIndex]->path : kNone;
+    pending_.push_back(Pending{kCompileErrors, fileIndex, line, file, message});
+  }
+  void Flush() {
+    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+      return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.line < b.line;
+    });
+    if (status_)
+      for (const Pending& p : pending_) status_->Error(p.code, p.file, p.line, p.message);
+    pending_.clear();
   }
   bool Stopped() const override { return maxErrors_ && count_ >= maxErrors_; }
-  void ReadError(int32_t code, const std::u16string& file, uint32_t line, const std::u16string& message) {
+  void ReadError(int32_t code, const std::u16string& file, uint32_t line, const std::u16string& message, uint32_t fileIndex) {
     if (!firstReadError_) firstReadError_ = code;
     if (Stopped()) return;
     ++count_;
-    if (status_) status_->Error(code, file, line, message);
+    pending_.push_back(Pending{code, fileIndex, line, file, message});
   }
   uint32_t Count() const { return count_; }
   int32_t FirstReadError() const { return firstReadError_; }
@@ -39,6 +48,14 @@ class ProgramDiag final : public DiagSink {
   uint32_t maxErrors_;
   uint32_t count_ = 0;
   int32_t firstReadError_ = 0;
+  struct Pending {
+    int32_t code;
+    uint32_t fileIndex;
+    uint32_t line;
+    std::u16string file;
+    std::u16string message;
+  };
+  std::vector<Pending> pending_;
 };
 
 std::u16string Hex(int32_t code) {
@@ -67,14 +84,14 @@ class ProgramLoader {
         std::u16string m = Msg("cannot read the file (error ");
         m += Hex(code);
         Append(m, ")");
-        diag_->ReadError(code, full, 0, m);
+        diag_->ReadError(code, full, 0, m, static_cast<uint32_t>(p_->files.size()));
       } else {
         std::u16string m = Msg("cannot read the included file ");
         m += full;
         Append(m, " (error ");
         m += Hex(code);
         Append(m, ")");
-        diag_->ReadError(code, p_->files[fromFile]->path, fromLine, m);
+        diag_->ReadError(code, p_->files[fromFile]->path, fromLine, m, fromFile);
       }
       return kNoFile;
     }
@@ -89,7 +106,7 @@ class ProgramLoader {
       if (rc < 0) {
         std::u16string m = Msg("cannot resolve the include path ");
         m += Quote(s->name.p, s->name.n);
-        diag_->ReadError(rc, full, s->line, m);
+        diag_->ReadError(rc, full, s->line, m, index);
         continue;
       }
       s->includeFile = Load(target, index, s->line);
@@ -123,7 +140,8 @@ int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, Compile
     std::u16string m = Msg("cannot resolve the path (error ");
     m += Hex(rc);
     Append(m, ")");
-    diag.ReadError(rc, path, 0, m);
+    diag.ReadError(rc, path, 0, m, 0);
+    diag.Flush();
     return rc;
   }
   ProgramLoader files(&program, loader, &diag);
@@ -135,6 +153,7 @@ int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, Compile
       for (char16_t c : f->text) stats->lines += c == u'\n';
   }
   if (program.files.empty()) {
+    diag.Flush();
     if (stats) stats->errors = diag.Count();
     return diag.FirstReadError() ? diag.FirstReadError() : kCompileErrors;
   }
@@ -145,6 +164,7 @@ int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, Compile
     ok = gen.Run();
     if (ok && diag.Count() == 0) WriteByteCode(program, gen.ClassesByIndex(), out);
   }
+  diag.Flush();
   if (stats) {
     stats->errors = diag.Count();
     stats->treeBytes = program.arena.BytesReserved();

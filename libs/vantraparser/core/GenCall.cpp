@@ -72,15 +72,18 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
   bool refsAllowed = true;
   auto callF = [&](uint32_t function) {
     unsigned n = Arguments(e->b, fs, base);
+    SetLine(fs, e->line);
     EmitX(fs, Encode(OP_CALLF, base, n, 0), function);
   };
   auto callValue = [&]() {
     unsigned n = Arguments(e->b, fs, base);
+    SetLine(fs, e->line);
     Emit(fs, Encode(OP_CALL, base, n, 0));
   };
   auto callMethod = [&](const MemberInfo* m, Str name, unsigned self) {
     if (self != base) Emit(fs, Encode(OP_MOVE, base, self, 0));
     unsigned n = Arguments(e->b, fs, base);
+    SetLine(fs, e->line);
     if (m && !m->isVirtual && m->function != kNoIndex) EmitX(fs, Encode(OP_CALLF, base, n, 0), m->function);
     else EmitX(fs, Encode(OP_CALLM, base, n, 0), p_->constants.String(name.p, name.n));
   };
@@ -122,6 +125,7 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
       case R_BUILTIN: {
         const BuiltinInfo& b = kBuiltins[r.index];
         unsigned n = Arguments(e->b, fs, base);
+        SetLine(fs, e->line);
         Emit(fs, Encode(OP_CALLB, base, n, r.index));
         unsigned maxArgs = b.maxArgs == kBuiltinVariadic ? kMaxArguments : b.maxArgs;
         if (n < b.minArgs || n > maxArgs) {

@@ -94,7 +94,11 @@ class Parser {
   unsigned depth_ = 0;
   unsigned functionDepth_ = 0;  // > 0 inside a function body: globals are not defined there
   unsigned errors_ = 0;
-  uint64_t consumed_ = 0;  // tokens taken so far: loops check that they advance
+  uint64_t consumed_ = 0;
+  uint32_t prevLine_ = 0;  // line of the last token taken
+  // A declaration met inside a function body means a '}' is missing: the bodies end there so
+  // that the declaration is read at the top level.
+  bool unwind_ = false;  // tokens taken so far: loops check that they advance
 };
 
 // Parses one file into `out`, using the arena for the tree.

@@ -21,6 +21,7 @@ void ParseSource(Arena* arena, const char16_t* text, uint32_t length, uint32_t f
 
 void Parser::Advance() {
   ++consumed_;
+  prevLine_ = cur_.line;
   if (aheadCount_) {
     cur_ = ahead_[0];
     for (unsigned i = 1; i < aheadCount_; ++i) ahead_[i - 1] = ahead_[i];
@@ -64,7 +65,8 @@ void Parser::ErrorExpected(const char* what) {
   Append(m, " but found ");
   if (cur_.kind == T_IDENT || IsKeyword(cur_.kind)) m += Quote(cur_.text, cur_.length);
   else Append(m, TokenKindText(cur_.kind));
-  ErrorAt(cur_.line, m);
+  // What is missing belongs at the end of the line before, not to the next statement.
+  ErrorAt(prevLine_ && cur_.line > prevLine_ ? prevLine_ : cur_.line, m);
 }
 
 bool Parser::Expect(TokenKind k, const char* what) {

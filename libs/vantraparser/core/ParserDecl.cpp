@@ -8,6 +8,7 @@ void Parser::ParseFile() {
   Stmt** tail = &out_->items;
   while (cur_.kind != T_END && !Stopped()) {
     uint64_t before = consumed_;
+    unwind_ = false;
     Stmt* s = TopLevelItem(false);
     if (s) {
       *tail = s;
@@ -181,7 +182,13 @@ Stmt* Parser::ClassDeclaration(bool partial, bool isInterface) {
   uint32_t open = cur_.line;
   Advance();
   ClassMember** tail = &c->members;
-  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped()) {
+  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped() && !unwind_) {
+    if (cur_.kind == K_CLASS || cur_.kind == K_INTERFACE || cur_.kind == K_NAMESPACE || cur_.kind == K_ENUM ||
+        cur_.kind == K_PARTIAL) {
+      // A class cannot hold these: its '}' is missing.
+      unwind_ = true;
+      break;
+    }
     uint64_t before = consumed_;
     ClassMember* m = ClassMemberDecl(c);
     while (m) {
@@ -197,13 +204,14 @@ Stmt* Parser::ClassDeclaration(bool partial, bool isInterface) {
     }
   }
   s->endLine = cur_.line;
-  if (cur_.kind != P_RBRACE) {
+  if (unwind_ || cur_.kind != P_RBRACE) {
+    panic_ = false;
     std::u16string m = Msg("missing '}' for the class opened on line ");
     std::string digits = std::to_string(open);
     Append(m, digits.c_str());
     ErrorAt(cur_.line, m);
   }
-  Accept(P_RBRACE);
+  if (!unwind_) Accept(P_RBRACE);
   return s;
 }
 
@@ -395,6 +403,7 @@ Stmt* Parser::NamespaceDeclaration() {
   Stmt** tail = &s->body;
   while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped()) {
     uint64_t before = consumed_;
+    unwind_ = false;
     Stmt* item = TopLevelItem(true);
     if (item) {
       *tail = item;

@@ -40,10 +40,13 @@ Stmt* Parser::Statement() {
     case T_PAGE_EXPR_END: Advance(); return nullptr;  // a stray "%>" after an error
     case K_FUNCTION:
       if (Peek(1).kind == P_LPAREN) break;
-      Error("a function can only be declared at the top level, in a namespace or in a class");
-      FunctionDeclaration(FK_FUNCTION, false, false);
-      return nullptr;
+      [[fallthrough]];
     case K_CLASS: case K_INTERFACE: case K_PARTIAL: case K_ENUM: case K_NAMESPACE: case K_EXTERN:
+      if (functionDepth_ > 0) {
+        Error("a declaration cannot stand inside a function: is a '}' missing before it?");
+        unwind_ = true;
+        return nullptr;
+      }
       Error("this declaration is only allowed at the top level or in a namespace");
       Advance();
       return nullptr;
@@ -85,12 +88,7 @@ Stmt* Parser::Statement() {
   }
   Stmt* s = NewStmt(S_EXPR, line);
   s->a = Expression();
-  if (cur_.kind != P_SEMI && s->a->kind != E_ERROR && cur_.line != s->a->line && !panic_) {
-    // Point at the line that lacks the semicolon, not at the next statement.
-    ErrorAt(s->a->line, Msg("expected ';' at the end of the statement"));
-  } else {
-    Expect(P_SEMI, "';'");
-  }
+  Expect(P_SEMI, "';' at the end of the statement");
   return s;
 }
 
@@ -106,13 +104,14 @@ Stmt* Parser::Block() {
 Stmt* Parser::BlockBody(uint32_t openLine, uint32_t* endLine) {
   Stmt* head = nullptr;
   Stmt** tail = &head;
-  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped()) {
+  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped() && !unwind_) {
     uint64_t before = consumed_;
     Stmt* s = Statement();
     if (s) {
       *tail = s;
       tail = &s->next;
     }
+    if (unwind_) break;
     if (panic_) Synchronize();
     if (consumed_ == before && cur_.kind != P_RBRACE) {
       panic_ = false;
@@ -120,6 +119,10 @@ Stmt* Parser::BlockBody(uint32_t openLine, uint32_t* endLine) {
     }
   }
   *endLine = cur_.line;
+  if (unwind_) {
+    panic_ = false;
+    return head;
+  }
   if (cur_.kind != P_RBRACE) {
     std::u16string m = Msg("missing '}' for the block opened on line ");
     Append(m, std::to_string(openLine).c_str());
@@ -229,7 +232,7 @@ Stmt* Parser::SwitchStatement() {
   Advance();
   CaseClause** tail = &s->cases;
   bool seenDefault = false;
-  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped()) {
+  while (cur_.kind != P_RBRACE && cur_.kind != T_END && !Stopped() && !unwind_) {
     if (cur_.kind != K_CASE && cur_.kind != K_DEFAULT) {
       ErrorExpected("'case' or 'default'");
       Synchronize();
@@ -252,7 +255,7 @@ Stmt* Parser::SwitchStatement() {
     Expect(P_COLON, "':' after the case");
     Stmt** body = &c->body;
     while (cur_.kind != K_CASE && cur_.kind != K_DEFAULT && cur_.kind != P_RBRACE &&
-           cur_.kind != T_END && !Stopped()) {
+           cur_.kind != T_END && !Stopped() && !unwind_) {
       uint64_t before = consumed_;
       Stmt* item = Statement();
       if (item) {
@@ -269,6 +272,7 @@ Stmt* Parser::SwitchStatement() {
     tail = &c->next;
   }
   s->endLine = cur_.line;
+  if (unwind_) return s;
   if (cur_.kind != P_RBRACE) {
     std::u16string m = Msg("missing '}' for the switch opened on line ");
     Append(m, std::to_string(open).c_str());
