@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinTable.h"
 #include "TempFolder.h"
 #include "VantraParser.h"
 #include "VpTestSupport.h"
@@ -105,6 +106,19 @@ TEST(VantraDocs, EveryCodeBlockOfTheLanguageDocumentCompilesAndSaysWhatItPrints)
     vptest::CompileText(blocks[i], &r, "/doc/example.vantra");
     EXPECT_EQ(r.rc, 0) << "block " << i << ":\n" << blocks[i] << r.status.Text();
     EXPECT_TRUE(hasOutput[i]) << "block " << i << " is not followed by its output:\n" << blocks[i];
+  }
+}
+
+// Every built-in the compiler accepts is defined in the language document's built-in section.
+TEST(VantraDocs, EveryBuiltInIsDocumented) {
+  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  size_t section = doc.find("## 7. Built-in functions");
+  ASSERT_NE(section, std::string::npos);
+  std::string builtins = doc.substr(section);
+  for (const vantra::BuiltinInfo& b : vantra::kBuiltins) {
+    std::string name = vptest::N(b.name);
+    bool found = builtins.find("`" + name + "(") != std::string::npos || builtins.find("`" + name + "`") != std::string::npos;
+    EXPECT_TRUE(found) << name;
   }
 }
 
