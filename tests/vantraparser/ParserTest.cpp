@@ -161,6 +161,48 @@ TEST(VantraParser, StopsAfterTheAskedNumberOfErrors) {
   EXPECT_EQ(r.status.errors.size(), 5u);
 }
 
+// Inputs that would need deep recursion or endless reporting are refused with an error.
+TEST(VantraParser, LimitsGiveErrorsNotCrashes) {
+  std::string chain = "var x = 1";
+  for (int i = 0; i < 600; ++i) chain += " + 1";
+  std::string parens = "var y = " + std::string(300, '(') + "1" + std::string(300, ')') + ";";
+  std::string assigns = "var z;\n";
+  for (int i = 0; i < 1000; ++i) assigns += "z = ";
+  assigns += "1;";
+  std::string calls = "function f() { return f; }\nf";
+  for (int i = 0; i < 600; ++i) calls += "()";
+  std::string blocks = std::string(300, '{') + std::string(300, '}');
+  struct Limit {
+    std::string text;
+    uint32_t line;
+    const char* message;
+  };
+  const Limit limits[] = {
+      {chain + ";", 1, "expression too long"},
+      {parens, 1, "nested too deeply"},
+      {assigns, 2, "nested too deeply"},
+      {calls + ";", 2, "expression too long"},
+      {blocks, 1, "nested too deeply"},
+  };
+  for (const Limit& l : limits) {
+    Result r;
+    CompileText(l.text, &r);
+    ASSERT_EQ(r.rc, vantra::kCompileErrors) << l.message;
+    ASSERT_FALSE(r.status.errors.empty()) << l.message;
+    EXPECT_EQ(r.status.errors[0].line, l.line) << l.message;
+    EXPECT_NE(r.status.errors[0].message.find(l.message), std::string::npos) << r.status.Text();
+  }
+  // A long run of bad characters is reported up to the limit of errors, without recursion.
+  Result junk;
+  CompileText(std::string(200000, '@'), &junk);
+  EXPECT_EQ(junk.rc, vantra::kCompileErrors);
+  EXPECT_EQ(junk.status.errors.size(), 100u);
+  // Within the limits, the same shapes compile.
+  Result fine;
+  CompileText("var x = 1" + std::string(" + 1") + std::string(";\nvar y = ") + std::string(60, '(') + "1" + std::string(60, ')') + ";", &fine);
+  EXPECT_EQ(fine.rc, 0) << fine.status.Text();
+}
+
 // Half-typed code: every prefix of a real program gives errors or compiles, never a crash or a
 // hang, and a missing piece is reported at or before the end of the text.
 TEST(VantraParser, EveryPrefixOfAProgramIsHandled) {

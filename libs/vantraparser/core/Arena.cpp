@@ -12,6 +12,18 @@ Arena::~Arena() {
   }
 }
 
+void Arena::Reset() {
+  if (!head_) return;
+  while (head_->next) {
+    Block* next = head_->next;
+    free(head_);
+    head_ = next;
+  }
+  reserved_ = head_->size;
+  cursor_ = reinterpret_cast<char*>(head_) + ((sizeof(Block) + 7) & ~static_cast<size_t>(7));
+  limit_ = reinterpret_cast<char*>(head_) + head_->size;
+}
+
 void* Arena::Allocate(size_t size) {
   size = (size + 7) & ~static_cast<size_t>(7);
   if (static_cast<size_t>(limit_ - cursor_) < size) {

@@ -25,6 +25,8 @@ class Arena {
     return static_cast<T*>(Allocate(sizeof(T) * (count ? count : 1)));
   }
   size_t BytesReserved() const { return reserved_; }
+  // Frees everything but the first block, which is kept for reuse.
+  void Reset();
 
  private:
   struct Block {

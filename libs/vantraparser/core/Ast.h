@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Token.h"
+
 namespace vantra {
 
 struct Str {
@@ -123,7 +125,10 @@ struct FunctionDecl {
   uint8_t returnType;   // 0 none, kVoidType, or a ConvType
   Param* params;
   uint32_t paramCount;
-  Stmt* body;           // null when only declared
+  Stmt* body;           // null when only declared, or not parsed yet (lazy)
+  bool lazy;            // the body is parsed when the function is compiled
+  LexState bodyStart;   // lazy: the lexer just after the body's "{"
+  uint32_t openLine;    // lazy: the line of that "{"
   Str library;          // extern "library" function
   uint32_t index;       // function table index, set by the resolver
   struct ClassInfo* owner;

@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "Opcodes.h"
+#include "Parser.h"
 #include "Program.h"
 
 namespace vantra {
@@ -108,6 +109,7 @@ class CodeGen {
   void CompileChunk();
   void CompileItems(Stmt* items, Scope* scope, uint32_t file, FuncState* fs);
   void CompileFunction(uint32_t index);
+  Stmt* BodyOf(FunctionDecl* fn, Arena* scratch);
   void CompileConstructor(uint32_t index, ClassInfo* c);
   uint32_t CompileLambda(FunctionDecl* fn, FuncState* parent);
   void BeginFunction(FuncState* fs, uint32_t index, FuncState* parent);
@@ -185,6 +187,7 @@ class CodeGen {
   Scope* root_ = nullptr;
   Scope* currentScope_ = nullptr;  // namespace of the code being generated
   uint32_t nextClassIndex_ = 0;
+  Arena scratch_;  // the tree of the function being generated, when its body was parsed lazily
   std::vector<ClassInfo*> classOrder_;  // by class index
 };
 

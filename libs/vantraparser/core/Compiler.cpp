@@ -98,7 +98,7 @@ class ProgramLoader {
     uint32_t index = static_cast<uint32_t>(p_->files.size());
     SourceFile* f = file.get();
     p_->files.push_back(std::move(file));
-    ParseSource(&p_->arena, f->text.data(), static_cast<uint32_t>(f->text.size()), index, IsPagePath(full), diag_, &f->parsed);
+    ParseSource(&p_->arena, f->text.data(), static_cast<uint32_t>(f->text.size()), index, IsPagePath(full), diag_, &f->parsed, true);
     for (Stmt* s = f->parsed.items; s; s = s->next) {
       if (s->kind != S_INCLUDE || !s->name.n || diag_->Stopped()) continue;
       std::u16string target;

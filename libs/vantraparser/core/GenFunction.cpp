@@ -12,9 +12,8 @@ namespace {
 
 const char16_t kThisCapture[] = u"\x01this";
 
-bool CallsSuper(const FunctionDecl* fn) {
-  if (!fn || !fn->body) return false;
-  for (Stmt* s = fn->body->body; s; s = s->next)
+bool CallsSuper(Stmt* body) {
+  for (Stmt* s = body; s; s = s->next)
     if (s->kind == S_EXPR && s->a && s->a->kind == E_CALL && s->a->a && s->a->a->kind == E_SUPER) return true;
   return false;
 }
@@ -145,6 +144,16 @@ void CodeGen::StaticInitializers(ClassDecl* decl, Scope* scope, FuncState* fs) {
   fs->isStatic = savedStatic;
 }
 
+// The statements of a function's body; a lazy body is parsed now, into the scratch arena.
+Stmt* CodeGen::BodyOf(FunctionDecl* fn, Arena* scratch) {
+  if (!fn) return nullptr;
+  if (!fn->lazy) return fn->body ? fn->body->body : nullptr;
+  const SourceFile& file = *p_->files[fn->fileIndex];
+  uint32_t endLine;
+  return ParseLazyBody(scratch, file.text.data(), static_cast<uint32_t>(file.text.size()), fn->fileIndex,
+                       file.parsed.page, diag_, fn, &endLine);
+}
+
 void CodeGen::CompileFunction(uint32_t index) {
   FuncEntry& f = p_->functions[index];
   if (f.flags & FF_CONSTRUCTOR) {
@@ -152,13 +161,15 @@ void CodeGen::CompileFunction(uint32_t index) {
     return;
   }
   FunctionDecl* decl = f.decl;
+  scratch_.Reset();
+  Stmt* body = BodyOf(decl, &scratch_);
   FuncState fs{};
   BeginFunction(&fs, index, nullptr);
-  currentScope_ = f.scope ? f.scope : root_;
+  currentScope_ = p_->functions[index].scope ? p_->functions[index].scope : root_;
   EnterBlock(&fs);
   if (decl) {
     DeclareParams(&fs, decl);
-    if (decl->body) StatementList(decl->body->body, &fs);
+    StatementList(body, &fs);
   }
   LeaveBlock(&fs);
   EndFunction(&fs);
@@ -166,6 +177,8 @@ void CodeGen::CompileFunction(uint32_t index) {
 
 void CodeGen::CompileConstructor(uint32_t index, ClassInfo* c) {
   FunctionDecl* decl = p_->functions[index].decl;
+  scratch_.Reset();
+  Stmt* body = BodyOf(decl, &scratch_);
   FuncState fs{};
   BeginFunction(&fs, index, nullptr);
   currentScope_ = c->scope;
@@ -177,7 +190,7 @@ void CodeGen::CompileConstructor(uint32_t index, ClassInfo* c) {
     names.push_back(v.name);
     v.name = Str{nullptr, 0};
   }
-  if (c->base && !CallsSuper(decl)) {
+  if (c->base && !CallsSuper(body)) {
     unsigned base = Temp(&fs);
     Emit(&fs, Encode(OP_MOVE, base, 0, 0));
     EmitX(&fs, Encode(OP_CALLF, base, 0, 0), c->base->constructor);
@@ -206,7 +219,7 @@ void CodeGen::CompileConstructor(uint32_t index, ClassInfo* c) {
   if (decl) {
     fs.file = decl->fileIndex;
     SetLine(&fs, decl->line);
-    if (decl->body) StatementList(decl->body->body, &fs);
+    StatementList(body, &fs);
   }
   LeaveBlock(&fs);
   EndFunction(&fs);
@@ -225,6 +238,7 @@ uint32_t CodeGen::CompileLambda(FunctionDecl* fn, FuncState* parent) {
   if (fn->body) StatementList(fn->body->body, &fs);
   LeaveBlock(&fs);
   EndFunction(&fs);
+  p_->functions[index].decl = nullptr;  // the lambda's tree may live in a scratch arena
   return index;
 }
 

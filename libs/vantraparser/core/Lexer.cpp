@@ -56,8 +56,7 @@ void Lexer::Next(Token* t) {
       }
       continue;
     }
-    CodeToken(t);
-    return;
+    if (CodeToken(t)) return;
   }
   t->kind = T_END;
   t->line = line_;
@@ -201,7 +200,7 @@ void Lexer::Directive() {
   pos_ = end + 2;
 }
 
-void Lexer::CodeToken(Token* t) {
+bool Lexer::CodeToken(Token* t) {
   t->line = line_;
   char16_t c = text_[pos_];
   if (IsLetter(c)) {
@@ -210,15 +209,15 @@ void Lexer::CodeToken(Token* t) {
     t->text = text_ + start;
     t->length = pos_ - start;
     t->kind = LookupKeyword(t->text, t->length);
-    return;
+    return true;
   }
   if (IsDigit(c)) {
     Number(t);
-    return;
+    return true;
   }
   if (c == u'"') {
     StringLiteral(t);
-    return;
+    return true;
   }
   auto next = [&](uint32_t i) -> char16_t { return pos_ + i < length_ ? text_[pos_ + i] : 0; };
   char16_t d = next(1), e = next(2);
@@ -268,11 +267,11 @@ void Lexer::CodeToken(Token* t) {
     m += Quote(text_ + pos_, 1);
     if (diag_) diag_->Error(fileIndex_, line_, m);
     ++pos_;
-    Next(t);
-    return;
+    return false;
   }
   pos_ += n;
   t->kind = k;
+  return true;
 }
 
 void Lexer::Number(Token* t) {

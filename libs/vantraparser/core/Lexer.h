@@ -13,9 +13,16 @@ class Lexer {
  public:
   Lexer(const char16_t* text, uint32_t length, uint32_t fileIndex, bool page, DiagSink* diag);
   void Next(Token* token);
+  LexState Save() const { return LexState{pos_, line_, inCode_, inPageExpr_}; }
+  void Restore(const LexState& s) {
+    pos_ = s.pos;
+    line_ = s.line;
+    inCode_ = s.inCode;
+    inPageExpr_ = s.inPageExpr;
+  }
 
  private:
-  void CodeToken(Token* t);
+  bool CodeToken(Token* t);  // false: a bad character was skipped
   void PageTextToken(Token* t);
   void Number(Token* t);
   void StringLiteral(Token* t);

@@ -14,10 +14,13 @@ namespace vantra {
 class Parser {
  public:
   Parser(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
-         DiagSink* diag, ParsedFile* out);
+         DiagSink* diag, ParsedFile* out, bool lazyBodies = false, const LexState* resume = nullptr);
   void ParseFile();
+  // After a lazy body's "{": its statements, up to and including the matching "}".
+  Stmt* ParseBody(uint32_t openLine, uint32_t* endLine);
 
  private:
+  struct DepthGuard;
   // Tokens.
   void Advance();
   const Token& Peek(unsigned n);  // n = 1: the token after the current one
@@ -27,6 +30,7 @@ class Parser {
   void Error(const char* message);
   void ErrorExpected(const char* what);
   void Synchronize();
+  void SkipBody();
   Str TokenStr() const { return Str{cur_.text, cur_.length}; }
   Str StringValue(const Token& t);
   bool IsName() const { return cur_.kind == T_IDENT || cur_.kind == K_GET || cur_.kind == K_SET; }
@@ -94,6 +98,7 @@ class Parser {
   unsigned depth_ = 0;
   unsigned functionDepth_ = 0;  // > 0 inside a function body: globals are not defined there
   unsigned errors_ = 0;
+  bool lazyBodies_ = false;
   uint64_t consumed_ = 0;
   uint32_t prevLine_ = 0;  // line of the last token taken
   // A declaration met inside a function body means a '}' is missing: the bodies end there so
@@ -101,8 +106,13 @@ class Parser {
   bool unwind_ = false;  // tokens taken so far: loops check that they advance
 };
 
-// Parses one file into `out`, using the arena for the tree.
+// Parses one file into `out`, using the arena for the tree. With lazyBodies, the bodies of
+// declared functions and methods are only skipped (FunctionDecl::lazy): the compiler parses
+// each one with ParseLazyBody when it generates it, so a whole program's tree never has to be
+// in memory at once.
 void ParseSource(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
-                 DiagSink* diag, ParsedFile* out);
+                 DiagSink* diag, ParsedFile* out, bool lazyBodies = false);
+Stmt* ParseLazyBody(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
+                    DiagSink* diag, const FunctionDecl* fn, uint32_t* endLine);
 
 }  // namespace vantra

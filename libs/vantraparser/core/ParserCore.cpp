@@ -6,17 +6,65 @@
 namespace vantra {
 
 Parser::Parser(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
-               DiagSink* diag, ParsedFile* out)
+               DiagSink* diag, ParsedFile* out, bool lazyBodies, const LexState* resume)
     : arena_(arena), lexer_(text, length, fileIndex, page, diag), fileIndex_(fileIndex), page_(page),
-      diag_(diag), out_(out) {
+      diag_(diag), out_(out), lazyBodies_(lazyBodies) {
   out_->page = page;
+  if (resume) {
+    lexer_.Restore(*resume);
+    functionDepth_ = 1;
+  }
   lexer_.Next(&cur_);
 }
 
 void ParseSource(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
-                 DiagSink* diag, ParsedFile* out) {
-  Parser parser(arena, text, length, fileIndex, page, diag, out);
+                 DiagSink* diag, ParsedFile* out, bool lazyBodies) {
+  Parser parser(arena, text, length, fileIndex, page, diag, out, lazyBodies);
   parser.ParseFile();
+}
+
+Stmt* ParseLazyBody(Arena* arena, const char16_t* text, uint32_t length, uint32_t fileIndex, bool page,
+                    DiagSink* diag, const FunctionDecl* fn, uint32_t* endLine) {
+  ParsedFile unused;
+  Parser parser(arena, text, length, fileIndex, page, diag, &unused, false, &fn->bodyStart);
+  return parser.ParseBody(fn->openLine, endLine);
+}
+
+Stmt* Parser::ParseBody(uint32_t openLine, uint32_t* endLine) { return BlockBody(openLine, endLine); }
+
+// Steps over a body whose "{" is the current token, as BlockBody would end it: at the matching
+// "}", or before a declaration that cannot stand in a function (where a "}" is missing).
+void Parser::SkipBody() {
+  unsigned depth = 0;
+  TokenKind previous = T_END;
+  for (;;) {
+    TokenKind k = cur_.kind;
+    if (k == T_END) return;
+    if (k == P_LBRACE) {
+      ++depth;
+    } else if (k == P_RBRACE) {
+      if (--depth == 0) {
+        Advance();
+        return;
+      }
+    } else if (previous != P_DOT) {
+      switch (k) {
+        case K_CLASS: case K_INTERFACE: case K_PARTIAL: case K_ENUM: case K_NAMESPACE: case K_EXTERN:
+          unwind_ = true;
+          return;
+        case K_FUNCTION:
+          if (Peek(1).kind != P_LPAREN) {
+            unwind_ = true;
+            return;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    previous = k;
+    Advance();
+  }
 }
 
 void Parser::Advance() {

@@ -114,6 +114,14 @@ FunctionDecl* Parser::FunctionRest(FunctionKind kind, Str name, uint32_t line, u
     return f;
   }
   uint32_t open = cur_.line;
+  if (lazyBodies_ && kind != FK_LAMBDA && aheadCount_ == 0 && functionDepth_ == 0) {
+    f->lazy = true;
+    f->bodyStart = lexer_.Save();
+    f->openLine = open;
+    SkipBody();
+    f->endLine = prevLine_;
+    return f;
+  }
   Advance();
   ++functionDepth_;
   Stmt* body = NewStmt(S_BLOCK, open);

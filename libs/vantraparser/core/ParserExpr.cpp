@@ -6,6 +6,9 @@ namespace vantra {
 namespace {
 
 constexpr unsigned kMaxExprDepth = 256;
+// Operators chained at one level build a tree as deep as the chain; the generator walks it
+// recursively, so very long chains are refused rather than risking the stack.
+constexpr unsigned kMaxChain = 500;
 
 // Binary operator levels, lowest first; -1 when the token is no binary operator.
 int Precedence(TokenKind k) {
@@ -32,7 +35,19 @@ bool Assignable(const Expr* e) { return e->kind == E_NAME || e->kind == E_MEMBER
 
 Expr* Parser::Expression() { return Assignment(); }
 
+struct Parser::DepthGuard {
+  unsigned& d;
+  explicit DepthGuard(unsigned& depth) : d(depth) { ++d; }
+  ~DepthGuard() { --d; }
+};
+
 Expr* Parser::Assignment() {
+  if (depth_ >= kMaxExprDepth) {
+    Error("expression nested too deeply");
+    Advance();
+    return ErrorExpr();
+  }
+  DepthGuard guard(depth_);
   Expr* left = Conditional();
   if (!IsAssignOp(cur_.kind)) return left;
   Expr* e = NewExpr(E_ASSIGN, cur_.line);
@@ -45,6 +60,12 @@ Expr* Parser::Assignment() {
 }
 
 Expr* Parser::Conditional() {
+  if (depth_ >= kMaxExprDepth) {
+    Error("expression nested too deeply");
+    Advance();
+    return ErrorExpr();
+  }
+  DepthGuard guard(depth_);
   Expr* c = Binary(0);
   if (cur_.kind != P_QUESTION) return c;
   Expr* e = NewExpr(E_COND, cur_.line);
@@ -58,9 +79,13 @@ Expr* Parser::Conditional() {
 
 Expr* Parser::Binary(int minLevel) {
   Expr* left = Unary();
-  for (;;) {
+  for (unsigned chain = 0;; ++chain) {
     int level = Precedence(cur_.kind);
     if (level < minLevel) return left;
+    if (chain == kMaxChain) {
+      Error("expression too long: split it into several statements");
+      return left;
+    }
     TokenKind op = cur_.kind;
     uint32_t line = cur_.line;
     Advance();
@@ -79,11 +104,7 @@ Expr* Parser::Unary() {
     Advance();
     return ErrorExpr();
   }
-  struct DepthGuard {
-    unsigned& d;
-    explicit DepthGuard(unsigned& depth) : d(depth) { ++d; }
-    ~DepthGuard() { --d; }
-  } guard(depth_);
+  DepthGuard guard(depth_);
   uint32_t line = cur_.line;
   switch (cur_.kind) {
     case P_NOT: case P_MINUS: case P_TILDE: case P_PLUS: {
@@ -137,8 +158,12 @@ Expr* Parser::Unary() {
 }
 
 Expr* Parser::Postfix(Expr* e) {
-  for (;;) {
+  for (unsigned chain = 0;; ++chain) {
     uint32_t line = cur_.line;
+    if (chain == kMaxChain) {
+      Error("expression too long: split it into several statements");
+      return e;
+    }
     switch (cur_.kind) {
       case P_LPAREN: {
         Advance();

@@ -24,6 +24,14 @@ enum TokenKind : uint8_t {
   T_KIND_COUNT
 };
 
+// Where the lexer stands, to come back later (function bodies are parsed when compiled).
+struct LexState {
+  uint32_t pos;
+  uint32_t line;
+  bool inCode;
+  bool inPageExpr;
+};
+
 constexpr unsigned kKeywordCount = K_WHILE - K_ARRAY + 1;
 
 struct Token {
