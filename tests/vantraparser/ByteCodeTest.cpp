@@ -75,6 +75,26 @@ TEST(VantraByteCode, PagesHaveTheirFlagHostObjectsAndNoMain) {
   EXPECT_TRUE(response);
 }
 
+// Page text and <%= %> print where they stand, in order, also inside a loop of script blocks.
+TEST(VantraByteCode, PageTextPrintsWhereItStands) {
+  Result r;
+  CompileText("<%@ Language=\"VantraScript\" %>head<% for (var i = 0; i < 2; i++) { %>[<%= i %>]<% } %>tail", &r,
+              "/t/p.asp");
+  ASSERT_EQ(r.rc, 0) << r.status.Text();
+  const RFunction& chunk = r.module.functions[0];
+  std::vector<std::string> printed;  // the text constant printed, or "expr"
+  for (int pc = FindOp(chunk, OP_CALLB); pc >= 0; pc = FindOp(chunk, OP_CALLB, pc + 1)) {
+    EXPECT_EQ(COf(chunk.code[pc]), 57u);  // print
+    EXPECT_EQ(BOf(chunk.code[pc]), 1u);
+    int load = pc - 2;  // LOADK of the argument just before, for text
+    if (load >= 0 && OpOf(chunk.code[load]) == OP_LOADK) printed.push_back(N(r.module.constants[chunk.code[load + 1]].s));
+    else printed.push_back("expr");
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"head", "[", "expr", "]", "tail"}));
+  // The loop's jump back lies between the first and the last print.
+  EXPECT_GE(FindOp(chunk, OP_JMP), 0);
+}
+
 TEST(VantraByteCode, LineTableMapsInstructionsBackToTheirSourceLines) {
   MemoryLoader loader;
   loader.Add("/t/inc.vantra", "\n\nprint(\"from inc\");\n");

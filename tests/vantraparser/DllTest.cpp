@@ -188,6 +188,16 @@ TEST(VantraParserDll, UnreadableFilesFailWithTheirOwnResult) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
+TEST(VantraParserDll, ExportsOrdinalsOneAndFiveAndNoNames) {
+  HMODULE dll = GetModuleHandleW(L"VantraParser.dll");
+  ASSERT_TRUE(dll);
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(1))), reinterpret_cast<void*>(&VpCompile));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(5))), reinterpret_cast<void*>(&VpFindDefinitions));
+  EXPECT_EQ(GetProcAddress(dll, "VpCompile"), nullptr);
+  EXPECT_EQ(GetProcAddress(dll, "VpFindDefinitions"), nullptr);
+  for (int ordinal : {2, 3, 4, 6}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+}
+
 TEST(VantraParserDll, ArgumentsAreChecked) {
   CStatus status;
   CBytes out;
