@@ -140,6 +140,32 @@ TEST(VantraParser, InvalidSnippetsReportTheirLine) {
   }
 }
 
+// Function bodies are parsed when they are generated; their errors keep their lines, in scripts
+// and pages, with any line ends, and come out in source order with the other errors.
+TEST(VantraParser, ErrorsInsideBodiesKeepTheirLines) {
+  struct BodyCase {
+    const char* name;
+    const char* text;
+    std::vector<uint32_t> lines;
+  };
+  const BodyCase cases[] = {
+      {"/t/a.vantra", "var a;\n\nfunction f() {\n  var b = 1;\n  print(b +);\n}\nprint(missing);\n", {5, 7}},
+      {"/t/b.vantra", "class C {\r\n  function m() {\r\n\r\n    return nothing;\r\n  }\r\n}\r\nvar x = ;\r\n", {4, 7}},
+      {"/t/c.asp", "<%@ Language=\"VantraScript\" %>\r\n<p>\r\n<% function f() { %>\r\ntext\r\n<% y = ; } %>\r\n<%= undefinedThing %>", {5, 5, 6}},
+      {"/t/d.vantra", "function f() {\n  var s = \"open\n}\nfunction g() { return 1 }\n", {2, 2, 4}},
+  };
+  for (const BodyCase& c : cases) {
+    MemoryLoader loader;
+    loader.Add(c.name, c.text);
+    Result r;
+    Compile(loader, c.name, &r);
+    EXPECT_EQ(r.rc, vantra::kCompileErrors) << c.name;
+    std::vector<uint32_t> lines;
+    for (const auto& e : r.status.errors) lines.push_back(e.line);
+    EXPECT_EQ(lines, c.lines) << c.name << "\n" << r.status.Text();
+  }
+}
+
 // One error does not hide the next: the parser recovers at the following statement.
 TEST(VantraParser, ReportsSeveralErrorsAndKeepsGoing) {
   Result r;

@@ -23,7 +23,7 @@ Lexer::Lexer(const char16_t* text, uint32_t length, uint32_t fileIndex, bool pag
     : text_(text), length_(length), fileIndex_(fileIndex), page_(page), inCode_(!page), diag_(diag) {}
 
 void Lexer::Error(uint32_t line, const char* message) {
-  if (diag_) diag_->Error(fileIndex_, line, Msg(message));
+  if (diag_ && !quiet_) diag_->Error(fileIndex_, line, Msg(message));
 }
 
 bool Lexer::At(const char16_t* s) const {
@@ -265,7 +265,7 @@ bool Lexer::CodeToken(Token* t) {
   if (k == T_END) {
     std::u16string m = Msg("unexpected character ");
     m += Quote(text_ + pos_, 1);
-    if (diag_) diag_->Error(fileIndex_, line_, m);
+    if (diag_ && !quiet_) diag_->Error(fileIndex_, line_, m);
     ++pos_;
     return false;
   }

@@ -13,6 +13,8 @@ class Lexer {
  public:
   Lexer(const char16_t* text, uint32_t length, uint32_t fileIndex, bool page, DiagSink* diag);
   void Next(Token* token);
+  // A quiet lexer reports nothing: the text it steps over is read again later, and reported then.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
   LexState Save() const { return LexState{pos_, line_, inCode_, inPageExpr_}; }
   void Restore(const LexState& s) {
     pos_ = s.pos;
@@ -39,6 +41,7 @@ class Lexer {
   bool page_;
   bool inCode_;
   bool inPageExpr_ = false;
+  bool quiet_ = false;
   DiagSink* diag_;
 };
 

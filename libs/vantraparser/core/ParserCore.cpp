@@ -37,34 +37,39 @@ Stmt* Parser::ParseBody(uint32_t openLine, uint32_t* endLine) { return BlockBody
 void Parser::SkipBody() {
   unsigned depth = 0;
   TokenKind previous = T_END;
+  lexer_.SetQuiet(true);  // the body's own problems are reported when it is parsed
   for (;;) {
     TokenKind k = cur_.kind;
-    if (k == T_END) return;
+    if (k == T_END) break;
     if (k == P_LBRACE) {
       ++depth;
     } else if (k == P_RBRACE) {
       if (--depth == 0) {
+        lexer_.SetQuiet(false);
         Advance();
         return;
       }
     } else if (previous != P_DOT) {
+      bool declaration = false;
       switch (k) {
         case K_CLASS: case K_INTERFACE: case K_PARTIAL: case K_ENUM: case K_NAMESPACE: case K_EXTERN:
-          unwind_ = true;
-          return;
+          declaration = true;
+          break;
         case K_FUNCTION:
-          if (Peek(1).kind != P_LPAREN) {
-            unwind_ = true;
-            return;
-          }
+          declaration = Peek(1).kind != P_LPAREN;
           break;
         default:
           break;
+      }
+      if (declaration) {
+        unwind_ = true;
+        break;
       }
     }
     previous = k;
     Advance();
   }
+  lexer_.SetQuiet(false);
 }
 
 void Parser::Advance() {
