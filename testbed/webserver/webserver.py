@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Local web server for the web-client tests and benchmark.
 
-Listens on 127.0.0.1 on a free port and prints "PORT <n>" on its standard output once it
-accepts connections. It ends when its standard input reaches end of file (the test process that
-started it has gone), on GET /quit, or after ten idle minutes.
+Usage: webserver.py --port-file PATH [--tls]
+
+Listens on 127.0.0.1 on a free port and, once it accepts connections, writes "PORT <n>" to the
+port file (whole, through a rename). It ends when a file named PATH.stop appears, on GET /quit,
+or after two idle minutes (a test that crashed cannot stop it), and removes the port file as it
+goes, so the starter knows it has ended.
 
 With --tls it serves HTTPS with a self-signed certificate for "localhost", made with openssl
 when the server starts, and closes every connection after one response (a reused connection
@@ -38,7 +41,7 @@ import time
 import urllib.parse
 
 PATTERN = bytes(i % 251 for i in range(251 * 1024))  # whole periods, so slices stay in phase
-IDLE_LIMIT = 600.0
+IDLE_LIMIT = 120.0
 last_activity = time.monotonic()
 
 
@@ -198,6 +201,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
     close_each = False
 
+    def handle_error(self, request, client_address):
+        # Clients that abort or refuse the certificate break connections on purpose.
+        pass
+
 
 def make_certificate(folder):
     key = os.path.join(folder, "key.pem")
@@ -209,12 +216,9 @@ def make_certificate(folder):
     return cert, key
 
 
-def watch_stdin(server):
-    try:
-        while sys.stdin.buffer.read(4096):
-            pass
-    except OSError:
-        pass
+def watch_stop_file(server, stop_path):
+    while not os.path.exists(stop_path):
+        time.sleep(0.1)
     server.shutdown()
 
 
@@ -225,7 +229,9 @@ def watch_idle(server):
 
 
 def main():
-    tls = "--tls" in sys.argv[1:]
+    args = sys.argv[1:]
+    tls = "--tls" in args
+    port_path = args[args.index("--port-file") + 1]
     server = Server(("127.0.0.1", 0), Handler)
     if tls:
         folder = tempfile.mkdtemp(prefix="vt-tls-")
@@ -234,12 +240,20 @@ def main():
         context.load_cert_chain(cert, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
         server.close_each = True
-    threading.Thread(target=watch_stdin, args=(server,), daemon=True).start()
+    threading.Thread(target=watch_stop_file, args=(server, port_path + ".stop"), daemon=True).start()
     threading.Thread(target=watch_idle, args=(server,), daemon=True).start()
-    sys.stdout.write("PORT %d\n" % server.server_address[1])
-    sys.stdout.flush()
-    server.serve_forever(poll_interval=0.2)
-    server.server_close()
+    with open(port_path + ".tmp", "w") as f:
+        f.write("PORT %d\n" % server.server_address[1])
+    os.replace(port_path + ".tmp", port_path)
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+        for path in (port_path, port_path + ".stop"):
+            try:
+                os.remove(path)
+            except OSError:
+                pass
     if tls:
         for name in ("key.pem", "cert.pem"):
             os.remove(os.path.join(folder, name))
