@@ -191,8 +191,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(pattern_slice(0, m))
         self.wfile.flush()
         time.sleep(0.05)
-        # A reset rather than an orderly close: the client must see a broken transfer.
+        # A reset rather than an orderly close (no FIN first): the client must see a broken
+        # transfer, not a short one.
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
         self.close_connection = True
 
 
