@@ -36,7 +36,7 @@ BOOL IsTextMediaType(const wchar_t* mediaType);
 
 // How much of a response the dialog shows: a multi-line edit slows down with every line, so
 // the rest is replaced by a line that says how many bytes were not shown.
-constexpr UINT32 kShownTextBytes = 256 * 1024;
+constexpr UINT32 kShownTextBytes = 128 * 1024;
 constexpr UINT32 kShownBinaryBytes = 16 * 1024;
 
 // The text the Response field shows for a response, by its Content-Type: text types decoded as
