@@ -43,7 +43,8 @@ struct IAsyncWinHttpCallback : public IAttachable {
   STDMETHOD(ReadRequestBody)(BYTE* buffer, DWORD capacity, DWORD* bytesRead) PURE;
   STDMETHOD(GetReceiveBuffer)(BYTE** buffer, DWORD* size) PURE;                                // 8
   STDMETHOD(OnDataReceived)(DWORD bytesRead, DWORD bytesUnfilled) PURE;                        // 9
-  // 10: room for `characters` wide characters of raw headers (the terminator is the callee's).
+  // 10: a buffer with room for `characters` wide characters of raw headers and a terminating
+  // NUL; null (with S_OK) when the headers are not wanted.
   STDMETHOD(AllocateHeaders)(DWORD characters, wchar_t** buffer) PURE;
   STDMETHOD_(void, OnComplete)(HRESULT result, DWORD statusCode) PURE;                         // 11
 };

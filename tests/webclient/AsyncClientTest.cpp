@@ -171,6 +171,29 @@ TEST_F(AsyncClient, ConnectionCutMidBodyFails) {
   callback->Release();
 }
 
+// A send that fails before WinHTTP has the request returns the failure; no notification and
+// no completion follow, and the client's own reference is given back.
+TEST_F(AsyncClient, SynchronousSendFailuresLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    bool connection;
+    DWORD securityFlags;
+  } cases[] = {{"no connection", false, 0}, {"security flags WinHTTP refuses", true, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    CRecordingCallback* callback = new CRecordingCallback("body");
+    CAsyncWinHttp* client = new CAsyncWinHttp(&api_, callback);
+    HRESULT hr = client->SendRequest(c.connection ? connection_.Connection() : nullptr, L"POST", L"/echo", nullptr,
+                                     nullptr, 0, c.securityFlags, nullptr, 0, nullptr, 0, nullptr, 0);
+    EXPECT_TRUE(FAILED(hr)) << c.what << " " << std::hex << hr;
+    EXPECT_EQ(WaitForSingleObject(client->GetCompletionEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.what;
+    EXPECT_EQ(client->Release(), 0u) << c.what << ": a reference was kept";
+    EXPECT_EQ(callback->completions, 0) << c.what;
+    EXPECT_EQ(callback->detached, 1) << c.what;
+    EXPECT_TRUE(callback->chunks.empty()) << c.what;
+    callback->Release();
+  }
+}
+
 // A client that never sent closes nothing: the first abort succeeds, the second finds one
 // under way.
 TEST_F(AsyncClient, AbortOnIdleThenAgain) {

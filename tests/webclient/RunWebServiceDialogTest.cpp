@@ -262,6 +262,20 @@ TEST_F(RunWebServiceDialog, LargeTextShowsItsBeginningAndWhatWasLeftOut) {
   });
 }
 
+// A run that cannot get under way (here: a host name longer than any) shows nothing and leaves
+// the dialog ready for the next.
+TEST_F(RunWebServiceDialog, RunThatCannotStartShowsNothing) {
+  CRunWebServiceDlg* shown = nullptr;
+  Show(L"http://" + std::wstring(300, L'h') + L"/a.asp", [&](HWND dialog) {
+    SetField(dialog, IDC_WEB_STATUS, L"7");
+    EXPECT_EQ(RunAndWait(dialog), nullptr);
+    EXPECT_EQ(shown->CurrentCall(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    EXPECT_EQ(FieldText(dialog, IDC_WEB_STATUS), L"7");
+    EXPECT_EQ(FieldText(dialog, IDC_WEB_RESPONSE), L"");
+  }, &shown);
+}
+
 // Each required field, left empty, sends nothing and takes the focus.
 TEST_F(RunWebServiceDialog, EmptyRequiredFieldSendsNothing) {
   CRunWebServiceDlg* shown = nullptr;
