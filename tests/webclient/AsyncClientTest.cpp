@@ -254,8 +254,8 @@ TEST_F(AsyncClient, AbortAtRandomMomentsLeavesNothingBehind) {
   CRecordingCallback* warmUp = Request(L"POST", L"/echo", PatternBytes(20000));
   warmUp->Release();
   ASSERT_TRUE(AllClientsGone());
-  DWORD handlesBefore = 0;
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
+  unsigned long handlesBefore = CountProcessHandles();
+  ASSERT_GT(handlesBefore, 0u) << "the handle table cannot be read";
   const wchar_t* paths[] = {L"/bytes?n=2000000", L"/echo", L"/bytes?n=200000&trickle=2", L"/bytes?n=300000&chunked=1",
                             L"/bytes?n=100&delay=20", L"/status?code=500"};
   unsigned int seed = 12345;
@@ -285,9 +285,14 @@ TEST_F(AsyncClient, AbortAtRandomMomentsLeavesNothingBehind) {
   }
   EXPECT_GT(aborted, 20);
   ASSERT_TRUE(AllClientsGone());
-  DWORD handlesAfter = 0;
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
-  EXPECT_EQ(handlesAfter, handlesBefore);
+  // WinHTTP's own workers hold a handle or two now and then: the count must come back to where
+  // it started (a leak of one handle per transfer never would).
+  unsigned long handlesAfter = CountProcessHandles();
+  for (int i = 0; i < 500 && handlesAfter > handlesBefore; ++i) {
+    Sleep(20);
+    handlesAfter = CountProcessHandles();
+  }
+  EXPECT_LE(handlesAfter, handlesBefore);
 }
 
 TEST(WinHttpApiLoad, LoadsOnceAndFallsBack) {

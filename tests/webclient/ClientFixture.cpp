@@ -1,6 +1,54 @@
 #include "ClientFixture.h"
 #include <bcrypt.h>
+#include <winternl.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
+
+namespace {
+
+// The system's handle table (information class 16): one entry per open handle.
+struct HandleEntry {
+  USHORT processId;
+  USHORT creatorBackTraceIndex;
+  UCHAR objectType;
+  UCHAR flags;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+struct HandleTable {
+  ULONG count;
+  HandleEntry entries[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+
+}  // namespace
+
+unsigned long CountProcessHandles() {
+  typedef NTSTATUS(NTAPI * QueryFunction)(ULONG, PVOID, ULONG, PULONG);
+  QueryFunction query = reinterpret_cast<QueryFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  for (ULONG size = 1 << 20; size <= (1u << 28); size *= 2) {
+    HandleTable* table = static_cast<HandleTable*>(malloc(size));
+    if (!table) return 0;
+    ULONG needed = 0;
+    NTSTATUS status = query(kSystemHandleInformation, table, size, &needed);
+    if (status == kInfoLengthMismatch) {
+      free(table);
+      continue;
+    }
+    unsigned long count = 0;
+    if (status == 0) {
+      USHORT self = static_cast<USHORT>(GetCurrentProcessId());
+      for (ULONG i = 0; i < table->count; ++i) count += table->entries[i].processId == self;
+    }
+    free(table);
+    return count;
+  }
+  return 0;
+}
 
 bool ClientConnection::Open(WinHttpApi* api, const wchar_t* host, unsigned short port) {
   m_api = api;

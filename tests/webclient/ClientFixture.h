@@ -85,6 +85,10 @@ class ClientConnection {
   HINTERNET m_connection = nullptr;
 };
 
+// Handles this process holds, counted in the system's handle table (GetProcessHandleCount
+// answers 0 under Wine); 0 when the table cannot be read.
+unsigned long CountProcessHandles();
+
 // The bytes /bytes?n=N sends.
 std::string PatternBytes(size_t count);
 // SHA-256 as 64 lower-case hexadecimal digits.
