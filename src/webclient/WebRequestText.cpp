@@ -1,9 +1,7 @@
 #include "WebRequestText.h"
-#include "TextHelpers.h"
+#include "HResult.h"
 
 namespace {
-
-constexpr HRESULT kBufferTooSmall = static_cast<HRESULT>(0x8007007A);
 
 bool IsSpace(wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r' || c == L' '; }
 
