@@ -1,6 +1,7 @@
 // Opens a large script from the project's tree in a real project window and times each step up
-// to the editor's first paint: reading and decoding the file alone, then the whole path that a
-// double click takes (tab, read, decode, editor document), then the first paint.
+// to the editor's first paint: reading and decoding the file alone, the editor's SetText of the
+// decoded text, then the whole path that a double click takes (tab, read, decode, editor
+// document), then the first paint.
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
@@ -99,7 +100,6 @@ int main(int argc, char** argv) {
   UINT32 length = 0;
   HRESULT hr = ReadTextFile(script.c_str(), &text, &length);
   LARGE_INTEGER decoded = Now();
-  free(text);
   printf("read and decode alone: %.3f s (%u characters, hr %08lX)\n", Seconds(start, decoded), length,
          static_cast<unsigned long>(hr));
 
@@ -116,6 +116,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   CProjectFile* file = static_cast<CProjectFile*>(project->FileTable().entries.data[0].value);
+
+  // The editor's own SetText of the same decoded text, in the same run, as the yardstick.
+  LARGE_INTEGER setStart = Now();
+  hr = project->Editor()->SetText(text, length);
+  LARGE_INTEGER setEnd = Now();
+  double setText = Seconds(setStart, setEnd);
+  free(text);
+  project->Editor()->SetText(nullptr, 0);
+  printf("the editor's SetText of the decoded text: %.3f s (hr %08lX)\n", setText, static_cast<unsigned long>(hr));
 
   start = Now();
   project->OpenTreeItem(file->treeItem);
@@ -135,6 +144,8 @@ int main(int argc, char** argv) {
   printf("first paint (tab strip and coloured editor): %.3f s\n", Seconds(shown, painted));
   double total = Seconds(start, painted);
   printf("double click to first paint: %.3f s (target: at most 2 s) %s\n", total, total <= 2.0 ? "met" : "NOT MET");
+  double ratio = total / setText;
+  printf("double click to first paint against SetText: %.2f x (bar 1.5 x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER");
   PROCESS_MEMORY_COUNTERS memory{};
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   printf("peak working set: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);

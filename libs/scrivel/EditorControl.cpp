@@ -3,14 +3,13 @@
 #include <new>
 
 #include "core/CharClass.h"
+#include "core/Clamp.h"
 #include "core/TextSearch.h"
 
 namespace {
 
 // The editor's child-m_window ID, which its notifications carry as idFrom.
 const UINT_PTR kEditorId = 100;
-
-int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
 
 }  // namespace
 
@@ -329,6 +328,7 @@ void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t d
   };
   adjust(anchor);
   adjust(caret);
+  columnIndex.Update(Text(), position, inserted, deleted, document->Version());
   textChanged = true;
   changePending = true;
   Repaint();

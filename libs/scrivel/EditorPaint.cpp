@@ -4,6 +4,7 @@
 
 #include "EditorControl.h"
 #include "core/CharClass.h"
+#include "core/Clamp.h"
 #include "core/TextSearch.h"
 
 namespace {
@@ -14,8 +15,6 @@ const int64_t kLongLine = 4096;
 // that strings and comments begun just off-screen still colour what is drawn.
 const int64_t kColourLead = 4096;
 
-int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
-
 COLORREF Mix(COLORREF from, COLORREF to, int weight) {
   auto part = [&](int shift) {
     int a = (from >> shift) & 0xFF;
@@ -23,12 +22,6 @@ COLORREF Mix(COLORREF from, COLORREF to, int weight) {
     return static_cast<COLORREF>((a * (256 - weight) + b * weight) / 256) << shift;
   };
   return part(0) | part(8) | part(16);
-}
-
-int64_t Advance(char16_t c, int64_t column, int tabWidth) {
-  if (c == u'\t') return (column / tabWidth + 1) * tabWidth;
-  if (IsLowSurrogate(c)) return column;
-  return column + 1;
 }
 
 int Digits(int64_t value) {
