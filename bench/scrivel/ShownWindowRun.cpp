@@ -42,11 +42,13 @@ double FullPaint(HWND editorWindow) {
 // Types kKeys characters at the caret, each followed by the paint the system would ask for.
 void TypeAndPaint(const char* what, HWND editorWindow, double fullPaint) {
   static double times[kKeys];
+  static double keysAlone[kKeys];
   long callsBefore = ScrollCalls();
   for (int i = 0; i < kKeys; ++i) {
     wchar_t c = (i % 7 == 6) ? L' ' : static_cast<wchar_t>(L'a' + i % 26);
     double start = Now();
     SendMessageW(editorWindow, WM_CHAR, c, 1);
+    keysAlone[i] = Now() - start;
     UpdateWindow(editorWindow);
     GdiFlush();
     times[i] = Now() - start;
@@ -61,6 +63,8 @@ void TypeAndPaint(const char* what, HWND editorWindow, double fullPaint) {
   Report(label, median, "ms", 0.5 * fullPaint);
   snprintf(label, sizeof(label), "%s: keystroke + paint, worst", what);
   printf("%-62s %10.3f ms\n", label, worst);
+  snprintf(label, sizeof(label), "%s: the keystroke alone (WM_CHAR), median", what);
+  printf("%-62s %10.3f ms\n", label, Median(keysAlone, kKeys));
   snprintf(label, sizeof(label), "%s: median against the full-screen paint", what);
   ReportRatio(label, median / fullPaint, 0.5);
 }

@@ -99,6 +99,7 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;
+  horizontalRange = 0;
   columnIndex.Forget();
   notifiedCaret = -1;
   textChanged = changePending = false;
@@ -268,6 +269,7 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
   ownsFont = takeOwnership != FALSE;
   ReleaseBackBuffer();
   MeasureFont();
+  horizontalRange = 0;
   UpdateScrollBars();
   if (m_window) {
     if (hasFocus) {
@@ -314,22 +316,4 @@ STDMETHODIMP CEditorControl::SetLineIndent(INT64 line, int level) {
   SelectRange(newAnchor, newCaret);
   EndCommand(true);
   return S_OK;
-}
-
-void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) {
-  auto adjust = [&](int64_t& value) {
-    if (deleted > 0) {
-      if (value >= position + deleted)
-        value -= deleted;
-      else if (value > position)
-        value = position;
-    }
-    if (inserted > 0 && value > position) value += inserted;
-  };
-  adjust(anchor);
-  adjust(caret);
-  columnIndex.Update(Text(), position, inserted, deleted, document->Version());
-  textChanged = true;
-  changePending = true;
-  Repaint();
 }

@@ -340,7 +340,7 @@ void CEditorControl::EndCommand(bool scrollToCaret) {
   UpdateScrollBars();
   if (scrollToCaret) ScrollCaretIntoView(false);
   UpdateCaret();
-  Repaint();
+  InvalidateChanges();
   if (changePending) {
     changePending = false;
     NotifyChanged();

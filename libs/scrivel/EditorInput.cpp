@@ -36,9 +36,13 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_PAINT: {
       PAINTSTRUCT paint;
       repaintRequested = false;
+      linesInvalidated = 0;
+      inPaint = true;
       HDC dc = BeginPaint(m_window, &paint);
       if (dc) Paint(dc, paint.rcPaint);
       EndPaint(m_window, &paint);
+      inPaint = false;
+      FlushScrollBars();
       return TRUE;
     }
     case WM_PRINTCLIENT: {

@@ -71,7 +71,7 @@ TEST(TextStorage, RandomEditsUndoAndRedoAcrossBlocks) {
   const STORAGE_CASE cases[] = {
       {8, 4, 30, 400},
       {64, 16, 200, 400},
-      {TBlockBuffer<char16_t>::kDefaultBlockSize, CLinePartition::kDefaultBlockSize, 40000, 150},
+      {TBlockBuffer<char16_t>::kDefaultBlockSize, CLinePartition::kDefaultBlockSize, 80000, 150},
   };
   const char16_t* pieces[] = {u"a", u"\n", u"xy\nz", u"\r\n", u"\n\n\n", u"longer piece of text", u"\t"};
   for (const STORAGE_CASE& c : cases) {
