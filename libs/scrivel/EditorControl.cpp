@@ -62,6 +62,7 @@ CEditorControl::~CEditorControl() {
   free(scratchColours);
   free(scratchAdvances);
   if (ownsFont && font) DeleteObject(font);
+  if (loading) loading->Release();
   if (document) {
     document->RemoveWatcher(this);
     document->Release();
@@ -78,6 +79,11 @@ void CEditorControl::OnFinalDestroy(HWND) {
 HRESULT CEditorControl::QueryOtherInterface(REFIID iid, void** object) {
   if (IsEqualIID(iid, IID_IEditorControl)) {
     *object = static_cast<IEditorControl*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (IsEqualIID(iid, IID_IEditorTextLoader)) {
+    *object = static_cast<IEditorTextLoader*>(this);
     AddRef();
     return S_OK;
   }

@@ -31,7 +31,11 @@ struct EDITOR_VIEW {
 // The editor window and its IEditorControl. The window holds one reference on the object from
 // WM_NCCREATE to WM_NCDESTROY, so the object outlives any message it is handling; handlers
 // attached through its IBaseWindow (the owner's drawn context menu) see its messages first.
-class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEditorControl, private IDocumentWatcher {
+class CEditorControl final : public CBaseUnknown,
+                             public CBaseWindow,
+                             public IEditorControl,
+                             public IEditorTextLoader,
+                             private IDocumentWatcher {
  public:
   static HRESULT Register(HINSTANCE instance);
   static void Unregister(HINSTANCE instance);
@@ -72,6 +76,12 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   STDMETHODIMP SetFont(HFONT font, BOOL takeOwnership) override;
   STDMETHODIMP SetSelection(INT64 anchor, INT64 caret) override;
   STDMETHODIMP ShowFind(bool replace) override;
+
+  // IEditorTextLoader (EditorLoading.cpp)
+  STDMETHODIMP LoadBegin(INT64 expectedLength) override;
+  STDMETHODIMP LoadSpace(INT64 minimum, wchar_t** space, INT64* available) override;
+  STDMETHODIMP LoadCommit(INT64 written) override;
+  STDMETHODIMP LoadEnd(BOOL show) override;
 
  private:
   CEditorControl() = default;
@@ -155,6 +165,10 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
 
   HINSTANCE instance = nullptr;
   CEditorDocument* document = nullptr;
+  // The document a loader is filling, until LoadEnd; what LoadSpace last offered.
+  CEditorDocument* loading = nullptr;
+  int64_t loadingOffered = 0;
+  bool loadingFailed = false;
 
   int64_t anchor = 0;
   int64_t caret = 0;

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include "DecodeText.h"
 #include "HResult.h"
+#include "StreamTextFile.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 #include "resource.h"
@@ -107,12 +108,8 @@ HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
 HRESULT CVantraProject::LoadFile(CProjectTab* entry) {
   HRESULT hr = entry->Attach(m_editor);
   if (FAILED(hr) || hr == S_OK) return hr;
-  wchar_t* text = nullptr;
-  UINT32 length = 0;
-  hr = ReadTextFile(entry->fullPath, &text, &length);
-  if (SUCCEEDED(hr)) hr = m_editor->SetText(text, length);
+  hr = StreamTextFileIntoEditor(entry->fullPath, m_editor);
   if (SUCCEEDED(hr)) m_editor->ClearModified();
-  free(text);
   return hr;
 }
 

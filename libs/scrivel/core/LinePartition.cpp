@@ -44,8 +44,9 @@ bool CLinePartition::Load(const int64_t* entries, int64_t count) {
 
 bool CLinePartition::BeginLoad(int64_t expectedEntries) {
   FreeBlocks();
-  expected = expectedEntries > 0 ? expectedEntries : 0;
-  return GrowBlockArray(expected / blockSize + 1);
+  // Unknown (negative): every block is made whole.
+  expected = expectedEntries;
+  return GrowBlockArray(expected > 0 ? expected / blockSize + 1 : 16);
 }
 
 bool CLinePartition::Append(int64_t position) {
@@ -54,7 +55,7 @@ bool CLinePartition::Append(int64_t position) {
     if (!GrowBlockArray(blockCount + 1)) return false;
     // A block is sized for what is still to come, with a sixty-fourth of slack for the first
     // new lines.
-    int64_t coming = expected - entryCount;
+    int64_t coming = expected < 0 ? blockSize : expected - entryCount;
     if (coming > blockSize) coming = blockSize;
     if (coming < 1) coming = 1;
     LINE_BLOCK block = {position, entryCount, nullptr, 0, 0};

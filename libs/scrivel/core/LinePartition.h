@@ -46,7 +46,7 @@ class CLinePartition {
   bool Load(const int64_t* entries, int64_t count);
 
   // Loading straight from a text, without a list of every start: BeginLoad with the number of
-  // entries to come, then Append each start in ascending order (0 first, the text's length
+  // entries to come (negative when not known), then Append each start in ascending order (0 first, the text's length
   // last). A failure leaves a partition that the caller must Reset.
   bool BeginLoad(int64_t expectedEntries);
   bool Append(int64_t position);

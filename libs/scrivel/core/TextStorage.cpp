@@ -89,6 +89,25 @@ bool CTextStorage::Load(const char16_t* characters, int64_t count) {
   return loaded;
 }
 
+bool CTextStorage::BeginAppend() {
+  text.Clear();
+  // The number of lines is not known yet: the index takes whole blocks as they fill.
+  return lines.BeginLoad(-1) && lines.Append(0);
+}
+
+bool CTextStorage::CommitAppend(int64_t count) {
+  if (count <= 0) return true;
+  int64_t first = text.Length();
+  text.CommitAppend(count);
+  bool ok = true;
+  text.ForEachSegment(first, count, [&ok, &first, this](const char16_t* run, int64_t runLength) {
+    for (int64_t i = 0; ok && i < runLength; ++i)
+      if (run[i] == u'\n') ok = lines.Append(first + i + 1);
+    first += runLength;
+  });
+  return ok;
+}
+
 bool CTextStorage::UsesCrLf(bool defaultCrLf) const {
   if (lines.Lines() <= 1) return defaultCrLf;
   int64_t feed = lines.LineStart(1) - 1;
