@@ -41,7 +41,7 @@ HRESULT ReadUpTo(HANDLE file, BYTE* into, DWORD wanted, DWORD* got) {
 }
 
 // Where the bytes [0, count) may be cut without splitting a UTF-8 sequence: before a lead byte
-// whose sequence does not end within them. Invalid bytes decode the same on either side.
+// whose sequence does not end within them. Malformed bytes are found on one side or the other.
 DWORD Utf8Cut(const BYTE* bytes, DWORD count) {
   DWORD at = count;
   while (at > 0 && count - at < 3 && (bytes[at - 1] & 0xC0) == 0x80) --at;
@@ -51,6 +51,7 @@ DWORD Utf8Cut(const BYTE* bytes, DWORD count) {
   return at - 1 + length > count ? at - 1 : count;
 }
 
+// S_FALSE: the bytes are not well-formed UTF-8.
 HRESULT LoadUtf8(IEditorTextLoader* loader, const BYTE* bytes, DWORD count) {
   DWORD done = 0;
   while (done < count) {
@@ -61,9 +62,8 @@ HRESULT LoadUtf8(IEditorTextLoader* loader, const BYTE* bytes, DWORD count) {
     // A UTF-8 byte never makes more than one UTF-16 unit.
     DWORD take = count - done;
     if (take > available) take = Utf8Cut(bytes + done, static_cast<DWORD>(available));
-    int made = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(bytes + done), static_cast<int>(take),
-                                   space, static_cast<int>(available));
-    if (made <= 0) return HResultFromLastError();
+    int made = DecodeWellFormedUtf8(bytes + done, take, space);
+    if (made < 0) return S_FALSE;
     hr = loader->LoadCommit(made);
     if (FAILED(hr)) return hr;
     done += take;
@@ -92,7 +92,8 @@ HRESULT LoadUtf16(IEditorTextLoader* loader, const BYTE* bytes, DWORD count, boo
 }
 
 // The file from just after its mark, `remaining` bytes, read and decoded a chunk at a time; a
-// UTF-8 sequence or UTF-16 unit cut by a chunk's end waits for the next chunk.
+// UTF-8 sequence or UTF-16 unit cut by a chunk's end waits for the next chunk. S_FALSE: the
+// UTF-8 is malformed somewhere.
 HRESULT LoadMarked(HANDLE file, EMark mark, const BYTE* markBytes, DWORD markLength, DWORD headLength,
                    DWORD remaining, IEditorTextLoader* loader, DWORD chunkBytes) {
   BYTE* buffer = static_cast<BYTE*>(malloc(chunkBytes));
@@ -118,6 +119,7 @@ HRESULT LoadMarked(HANDLE file, EMark mark, const BYTE* markBytes, DWORD markLen
       break;
     }
     hr = mark == EMark::Utf8 ? LoadUtf8(loader, buffer, cut) : LoadUtf16(loader, buffer, cut, mark == EMark::Utf16Be);
+    if (hr == S_FALSE) break;
     carry = count - cut;
     memmove(buffer, buffer + cut, carry);
   }
@@ -166,6 +168,41 @@ HRESULT StreamTextFileIntoEditor(const wchar_t* path, IEditorControl* editor, DW
   hr = loader->LoadBegin((size.QuadPart - markLength) / (mark == EMark::Utf8 ? 1 : 2));
   if (SUCCEEDED(hr)) hr = LoadMarked(file, mark, head, markLength, headLength, remaining, loader.Get(), chunkBytes);
   CloseHandle(file);
-  HRESULT ended = loader->LoadEnd(SUCCEEDED(hr));
+  HRESULT ended = loader->LoadEnd(hr == S_OK);
+  if (hr == S_FALSE) return LoadWhole(path, editor);
   return FAILED(hr) ? hr : ended;
+}
+
+int DecodeWellFormedUtf8(const BYTE* bytes, DWORD count, wchar_t* out) {
+  DWORD i = 0;
+  int made = 0;
+  while (i < count) {
+    BYTE b = bytes[i];
+    if (b < 0x80) {
+      out[made++] = b;
+      ++i;
+      continue;
+    }
+    DWORD left = count - i;
+    auto tail = [&](DWORD k) { return k < left && (bytes[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && tail(1)) {
+      out[made++] = static_cast<wchar_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && tail(1) && tail(2) && (b != 0xE0 || bytes[i + 1] >= 0xA0) &&
+               (b != 0xED || bytes[i + 1] <= 0x9F)) {
+      out[made++] = static_cast<wchar_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && tail(1) && tail(2) && tail(3) && (b != 0xF0 || bytes[i + 1] >= 0x90) &&
+               (b != 0xF4 || bytes[i + 1] <= 0x8F)) {
+      DWORD code = ((b & 0x07u) << 18) | ((bytes[i + 1] & 0x3Fu) << 12) | ((bytes[i + 2] & 0x3Fu) << 6) |
+                   (bytes[i + 3] & 0x3Fu);
+      code -= 0x10000;
+      out[made++] = static_cast<wchar_t>(0xD800 + (code >> 10));
+      out[made++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+      i += 4;
+    } else {
+      return -1;
+    }
+  }
+  return made;
 }

@@ -39,11 +39,15 @@ std::wstring Decoded(const Bytes& bytes, HRESULT* hr) {
   return result;
 }
 
-Bytes Utf8Body(int repeats) {
-  // ASCII, 2-, 3- and 4-byte sequences, line ends of both kinds, and an invalid byte run.
-  const char piece[] = "let \xC3\xA9t\xC3\xA9 = \"\xE2\x82\xAC \xF0\x9F\x98\x80\";\r\n\tx\n\xFF\xC3(\xE2\x82 end\n";
+Bytes Utf8Body(int repeats, bool malformed = false) {
+  // ASCII, 2-, 3- and 4-byte sequences, line ends of both kinds, and if asked an invalid run.
+  const char piece[] = "let \xC3\xA9t\xC3\xA9 = \"\xE2\x82\xAC \xF0\x9F\x98\x80\";\r\n\tx\nmore end\n";
+  const char bad[] = "\xFF\xC3(\xE2\x82 end\n";
   Bytes body;
-  for (int i = 0; i < repeats; ++i) body.insert(body.end(), piece, piece + sizeof(piece) - 1);
+  for (int i = 0; i < repeats; ++i) {
+    body.insert(body.end(), piece, piece + sizeof(piece) - 1);
+    if (malformed && i % 7 == 3) body.insert(body.end(), bad, bad + sizeof(bad) - 1);
+  }
   return body;
 }
 
@@ -97,6 +101,7 @@ TEST_F(StreamTextFileTest, EveryEncodingGivesWhatDecodeTextGives) {
       {"ANSI without a mark", {'a', 'b', 0xE9, '\r', '\n', 'c'}},
       {"UTF-8 mark only", {0xEF, 0xBB, 0xBF}},
       {"UTF-8", With({0xEF, 0xBB, 0xBF}, Utf8Body(40))},
+      {"UTF-8 with malformed bytes", With({0xEF, 0xBB, 0xBF}, Utf8Body(40, true))},
       {"UTF-8 ending inside a sequence", With({0xEF, 0xBB, 0xBF}, With(Utf8Body(3), {0xF0, 0x9F, 0x98}))},
       {"UTF-16 LE mark only", {0xFF, 0xFE}},
       {"UTF-16 LE", With({0xFF, 0xFE}, Utf16Body(40, false))},
@@ -117,6 +122,51 @@ TEST_F(StreamTextFileTest, EveryEncodingGivesWhatDecodeTextGives) {
       ASSERT_EQ(StreamTextFileIntoEditor(path.c_str(), editor, chunk), S_OK);
       ASSERT_EQ(EditorText(editor), expected);
       EXPECT_FALSE(editor->GetDocument()->CanUndo());
+    }
+  }
+}
+
+TEST_F(StreamTextFileTest, RandomBytesDecodeAsDecodeTextDecodesThem) {
+  // Fragments of well-formed and malformed UTF-8 (overlong forms, encoded surrogates, values
+  // past U+10FFFF, stray continuation bytes, cut sequences) in random order.
+  const Bytes fragments[] = {
+      {'a'}, {'\n'}, {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF},
+      {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80},
+      {0xF8, 0x88, 0x80, 0x80, 0x80}, {0x80}, {0xBF, 0xBF}, {0xE2, 0x82}, {0xF0, 0x9F}, {0xFE}, {0xFF},
+      {0xEF, 0xBB, 0xBF}, {0xC2}, {0xDF, 0xBF}, {0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, {0xEF, 0xBF, 0xBE},
+  };
+  std::wstring path = folder.Path(L"random.vantra");
+  unsigned seed = 12345;
+  for (int round = 0; round < 40; ++round) {
+    Bytes bytes = {0xEF, 0xBB, 0xBF};
+    // Half of the rounds hold well-formed text only (the first six fragments and the last four).
+    size_t kinds = sizeof(fragments) / sizeof(fragments[0]);
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      size_t pick = (seed >> 16) % kinds;
+      if (round % 2 == 0 && pick >= 6 && pick < kinds - 4) pick %= 6;
+      const Bytes& piece = fragments[pick];
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    HRESULT hr = S_OK;
+    std::wstring expected = Decoded(bytes, &hr);
+    ASSERT_EQ(hr, S_OK);
+    // Well-formed text is decoded on the way in, and decoded as DecodeText decodes it.
+    std::wstring direct(bytes.size(), L'\0');
+    int made = DecodeWellFormedUtf8(bytes.data() + 3, static_cast<DWORD>(bytes.size() - 3), direct.data());
+    if (round % 2 == 0) {
+      ASSERT_EQ(made, static_cast<int>(expected.size())) << "round " << round;
+      ASSERT_EQ(direct.substr(0, expected.size()), expected) << "round " << round;
+    }
+    WriteBytes(path, bytes);
+    for (DWORD chunk : {16u, 61u, 4096u}) {
+      ASSERT_EQ(StreamTextFileIntoEditor(path.c_str(), editor, chunk), S_OK);
+      std::wstring got = EditorText(editor);
+      size_t at = 0;
+      while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+      ASSERT_EQ(got.size(), expected.size()) << "round " << round << ", reads of " << chunk << ", first difference at " << at;
+      ASSERT_EQ(at, got.size()) << "round " << round << ", reads of " << chunk << ": "
+                                << std::hex << static_cast<int>(got[at]) << " for " << static_cast<int>(expected[at]);
     }
   }
 }
