@@ -177,6 +177,16 @@ int DecodeWellFormedUtf8(const BYTE* bytes, DWORD count, wchar_t* out) {
   DWORD i = 0;
   int made = 0;
   while (i < count) {
+    // Runs of ASCII, eight bytes at a time.
+    while (count - i >= 8) {
+      UINT64 eight;
+      memcpy(&eight, bytes + i, 8);
+      if (eight & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[made + k] = bytes[i + k];
+      made += 8;
+      i += 8;
+    }
+    if (i >= count) break;
     BYTE b = bytes[i];
     if (b < 0x80) {
       out[made++] = b;
