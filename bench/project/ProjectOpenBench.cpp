@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   // Rounds in turn: the editor's own SetText of the same decoded text, as the yardstick, then
   // the open from the tree to the first paint; the tab is closed again after each round. Taking
   // turns lets both see the same load on a shared machine.
-  const int rounds = 3;
+  const int rounds = 5;
   double setTimes[rounds];
   double openTimes[rounds];
   for (int round = 0; round < rounds; ++round) {

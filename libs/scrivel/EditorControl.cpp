@@ -111,6 +111,8 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   textChanged = changePending = false;
   dragging = false;
   UpdateScrollBars();
+  // Another text: every row changes, whatever the view.
+  Repaint();
   EndCommand(false);
   return S_OK;
 }

@@ -140,12 +140,14 @@ class CEditorControl final : public CBaseUnknown,
   void SetScrollBar(int bar, const int values[3], int shown[3]);
   void ScrollTo(int64_t line, int64_t xOffset);
   void ScrollCaretIntoView(bool centre);
+  void PlaceCaret();
   int VisibleLines() const;
 
   // Layout and painting (EditorPaint.cpp).
   void MeasureFont();
   void UpdatePalette();
   void UpdateCaret();
+  void NewCaret();
   int TextLeft() const { return gutterWidth; }
   int64_t PositionFromPoint(int x, int y) const;
   void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
@@ -212,6 +214,9 @@ class CEditorControl final : public CBaseUnknown,
   int pendingHorizontal[3] = {0, 1, 0};
   bool inPaint = false;
   int linesInvalidated = 0;
+  // Where the caret was last put, and whether it is to move at the next paint.
+  POINT caretAt = {INT_MIN, INT_MIN};
+  bool caretPending = false;
   EDITOR_VIEW requestedView;
   int clientWidth = 0;
   int clientHeight = 0;

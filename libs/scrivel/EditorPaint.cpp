@@ -115,12 +115,24 @@ int64_t CEditorControl::PositionFromPoint(int x, int y) const {
 }
 
 void CEditorControl::UpdateCaret() {
+  caretPending = false;
   if (!m_window || !hasFocus) return;
   int64_t x = 0;
   int64_t y = 0;
   PositionToPoint(caret, &x, &y);
   bool inside = x >= gutterWidth && x < clientWidth && y > -lineHeight && y < clientHeight;
-  SetCaretPos(inside ? static_cast<int>(x) : -1000, inside ? static_cast<int>(y) : -1000);
+  POINT point = {inside ? static_cast<LONG>(x) : -1000, inside ? static_cast<LONG>(y) : -1000};
+  // Moving the caret redraws it: a move to where it stands is left out.
+  if (point.x == caretAt.x && point.y == caretAt.y) return;
+  caretAt = point;
+  SetCaretPos(point.x, point.y);
+}
+
+void CEditorControl::NewCaret() {
+  CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
+  caretAt = {INT_MIN, INT_MIN};
+  UpdateCaret();
+  ShowCaret(m_window);
 }
 
 bool CEditorControl::UsesIndex(int64_t line) const {

@@ -48,6 +48,14 @@ void CEditorControl::InvalidateLine(int64_t line) {
   InvalidateRect(m_window, &row, FALSE);
 }
 
+void CEditorControl::PlaceCaret() {
+  // With a paint on its way in a shown window, the caret moves within that paint.
+  if (m_window && (repaintRequested || linesInvalidated > 0) && IsWindowVisible(m_window))
+    caretPending = true;
+  else
+    UpdateCaret();
+}
+
 void CEditorControl::InvalidateChanges() {
   // What the screen will show once the requests made so far are painted, against the view now:
   // a keystroke that scrolls nothing and adds no line repaints its own line only.
@@ -158,6 +166,7 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
   Repaint();
 }
 
+// The caller moves the caret (EndCommand).
 void CEditorControl::ScrollCaretIntoView(bool centre) {
   int64_t line = CaretLine();
   int64_t visible = VisibleLines();
@@ -180,5 +189,4 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
   if (xOffset < 0) xOffset = 0;
   xOffset -= xOffset % charWidth;
   UpdateScrollBars();
-  UpdateCaret();
 }

@@ -124,4 +124,12 @@ TEST_F(ShownEditorTest, AKeyThatChangesOneLineRepaintsThatLineAlone) {
   EXPECT_EQ(pending.bottom, client.bottom);
   Paint();
   EXPECT_TRUE(IsRectEmpty(&(pending = Pending())));
+
+  // Another document of as many lines, with the caret at the same place, is another text.
+  editor->SetSelection(0, 0);
+  Paint();
+  SetText(L"other\r\nlines\r\nof the\r\nsame\r\ncount");
+  pending = Pending();
+  EXPECT_EQ(pending.top, 0);
+  EXPECT_EQ(pending.bottom, client.bottom);
 }
