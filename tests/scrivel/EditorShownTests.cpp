@@ -133,3 +133,30 @@ TEST_F(ShownEditorTest, AKeyThatChangesOneLineRepaintsThatLineAlone) {
   EXPECT_EQ(pending.top, 0);
   EXPECT_EQ(pending.bottom, client.bottom);
 }
+
+TEST_F(ShownEditorTest, TheCaretFollowsTypingAndKeepsItsPlaceThroughOverwrite) {
+  SetText(L"first\r\nsecond");
+  editor->SetSelection(3, 3);
+  Paint();
+  POINT before = {};
+  GetCaretPos(&before);
+  Char(L'x');
+  Paint();
+  POINT typed = {};
+  GetCaretPos(&typed);
+  EXPECT_EQ(typed.x, before.x + CharWidth());
+  EXPECT_EQ(typed.y, before.y);
+  Key(VK_DOWN);
+  Paint();
+  POINT down = {};
+  GetCaretPos(&down);
+  EXPECT_EQ(down.y, before.y + LineHeight());
+  // Insert makes a new, wider caret: it stays where the old one was.
+  Key(VK_INSERT);
+  Paint();
+  POINT overwrite = {};
+  GetCaretPos(&overwrite);
+  EXPECT_EQ(overwrite.x, down.x);
+  EXPECT_EQ(overwrite.y, down.y);
+  Key(VK_INSERT);
+}
