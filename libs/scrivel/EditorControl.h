@@ -152,7 +152,8 @@ class CEditorControl final : public CBaseUnknown,
   int64_t PositionFromPoint(int x, int y) const;
   void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
   void Paint(HDC target, const RECT& area);
-  void PaintLine(HDC dc, int64_t line, int y);
+  // The window's enabled state and the caret's line are taken once per paint.
+  void PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_t caretLine);
   bool EnsureBackBuffer(HDC reference);
   void ReleaseBackBuffer();
   bool EnsureScratch(int64_t count);

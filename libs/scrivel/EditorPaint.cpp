@@ -218,6 +218,7 @@ void CEditorControl::Paint(HDC target, const RECT& area) {
   bool enabled = m_window && IsWindowEnabled(m_window);
   const CTextStorage& text = Text();
   int64_t columnsBefore = scrollColumns;
+  int64_t caretLine = CaretLine();
   // Only the rows the area touches: a keystroke asks for its own line alone.
   int64_t firstRow = area.top > 0 ? area.top / lineHeight : 0;
   int64_t lastRow = area.bottom > 0 ? (area.bottom - 1) / lineHeight : 0;
@@ -225,7 +226,7 @@ void CEditorControl::Paint(HDC target, const RECT& area) {
   int y = top;
   for (int64_t line = firstLine + firstRow; line < text.Lines() && y < clientHeight && line <= firstLine + lastRow;
        ++line, y += lineHeight)
-    PaintLine(dc, line, y);
+    PaintLine(dc, line, y, enabled, caretLine);
   int bottom = y;
   if (firstLine + lastRow >= text.Lines() && y < clientHeight) {
     RECT rest = {gutterWidth, y, clientWidth, clientHeight};
@@ -242,12 +243,10 @@ void CEditorControl::Paint(HDC target, const RECT& area) {
   if (scrollColumns != columnsBefore) UpdateScrollBars();
 }
 
-void CEditorControl::PaintLine(HDC dc, int64_t line, int y) {
+void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_t caretLine) {
   const CTextStorage& text = Text();
-  bool enabled = m_window && IsWindowEnabled(m_window);
   int64_t lineStart = text.LineStart(line);
   int64_t lineEnd = text.LineEnd(line);
-  int64_t caretLine = CaretLine();
   COLORREF lineBack = !enabled ? palette.disabledPaper
                                : (line == caretLine && !HasSelection() && hasFocus ? palette.currentLine : palette.paper);
   int64_t columns = LineColumns(line);

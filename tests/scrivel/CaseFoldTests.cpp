@@ -51,8 +51,9 @@ TEST(CaseFold, AgreesWithTheSystemsOrdinalComparisonIgnoringCase) {
     wchar_t folded = static_cast<wchar_t>(FoldCase(static_cast<char16_t>(c)));
     wchar_t upper = original;
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &original, 1, &upper, 1, nullptr, nullptr, 0);
-    if (upper != original && CompareStringOrdinal(&original, 1, &upper, 1, TRUE) == CSTR_EQUAL)
+    if (upper != original && CompareStringOrdinal(&original, 1, &upper, 1, TRUE) == CSTR_EQUAL) {
       EXPECT_EQ(folded, FoldCase(static_cast<char16_t>(upper))) << std::hex << c;
+    }
     if (folded == original) continue;
     ++checked;
     EXPECT_EQ(CompareStringOrdinal(&original, 1, &folded, 1, TRUE), CSTR_EQUAL) << std::hex << c;
