@@ -38,7 +38,7 @@ HRESULT CVantraProject::RunWebService(CProjectFile* file) {
   RStrRelease(host);
   bool copy = false;
   if (SUCCEEDED(hr) && SUCCEEDED(m_document->GetBoolean(L"copyWebPath", &copy)) && copy) hr = CopyScriptFilesToPath();
-  if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_window, m_document, url);
+  if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url);
   RStrRelease(url);
   return FAILED(hr) ? hr : S_OK;
 }

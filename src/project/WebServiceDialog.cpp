@@ -1,20 +1,24 @@
 // The one place where a web run hands over to the "Run Web Service" dialog.
 #include "WebServiceDialog.h"
+#include "RunWebServiceDlg.h"
 
 namespace {
-// Until the request dialog joins the program, the run stops right before it.
-HRESULT ShowNothing(HWND, IJSONObject*, RStr) { return S_OK; }
+HRESULT ShowRunWebService(HINSTANCE instance, HWND owner, IJSONObject* document, RStr url) {
+  CRunWebServiceDlg dialog(document, url);
+  CDialogHost host(instance);
+  return host.DoModal(owner, &dialog);
+}
 
-WebServiceDialogFunction g_showDialog = ShowNothing;
+WebServiceDialogFunction g_showDialog = ShowRunWebService;
 }  // namespace
 
 WebServiceDialogFunction SetWebServiceDialogFunction(WebServiceDialogFunction function) {
   WebServiceDialogFunction previous = g_showDialog;
-  g_showDialog = function ? function : ShowNothing;
+  g_showDialog = function ? function : ShowRunWebService;
   return previous;
 }
 
-HRESULT ShowWebServiceDialog(HWND owner, IJSONObject* document, RStr url) {
+HRESULT ShowWebServiceDialog(HINSTANCE instance, HWND owner, IJSONObject* document, RStr url) {
   if (!owner) return E_INVALIDARG;
-  return g_showDialog(owner, document, url);
+  return g_showDialog(instance, owner, document, url);
 }

@@ -1,6 +1,6 @@
 // Ctrl+F5 in the real program with the stand-in engines: the console run through cmd.exe and the
-// batch file, the windowed engine started directly, the "Run Error" box, and a web project
-// without a host asking for its parameters first.
+// batch file, the windowed engine started directly, the "Run Error" box, a web project without a
+// host asking for its parameters first, and one with a host opening the "Run Web Service" dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
@@ -127,7 +127,7 @@ TEST_F(RunEndToEnd, AWindowedProjectStartsWvrxDirectly) {
   EXPECT_FALSE(Exists(folder.Path(L"_run.cmd")));
 }
 
-TEST_F(RunEndToEnd, FailuresShowRunErrorAndAWebCancelEndsSilently) {
+TEST_F(RunEndToEnd, FailuresShowRunErrorAndWebProjectsOpenTheirDialogs) {
   ASSERT_TRUE(registration.ok());
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
@@ -156,6 +156,16 @@ TEST_F(RunEndToEnd, FailuresShowRunErrorAndAWebCancelEndsSilently) {
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
   EXPECT_EQ(std::wstring(), RunError(1000));
   EXPECT_EQ(0u, records.Read().size());
+
+  // With a host, the run opens the "Run Web Service" dialog.
+  std::wstring hosted = WriteProject("hosted.vtproj", "\"target\": \"web\", \"webHost\": \"http://localhost/shop\"");
+  ASSERT_TRUE(Open(studio, hosted));
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_START_WITHOUT_DEBUGGING, 0);
+  HWND request = WaitForDialog(L"Run Web Service");
+  ASSERT_NE(nullptr, request);
+  PostMessageW(request, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(request); }));
+  EXPECT_EQ(std::wstring(), RunError(1000));
 
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
   DWORD exitCode = 1;

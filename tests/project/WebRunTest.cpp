@@ -22,7 +22,7 @@ struct Handed {
 Handed g_handed;
 std::wstring g_copiedFile;
 
-HRESULT Capture(HWND owner, IJSONObject*, RStr url) {
+HRESULT Capture(HINSTANCE, HWND owner, IJSONObject*, RStr url) {
   ++g_handed.calls;
   g_handed.owner = owner;
   g_handed.url = Text(url);
@@ -92,6 +92,20 @@ TEST_F(WebRunTest, TheDialogOpensOnTheScriptsUrl) {
   EXPECT_EQ(L"http://localhost/shop/main.asp", g_handed.url);
   EXPECT_EQ(project->Window(), g_handed.owner);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.Path(L"_run.cmd").c_str()));
+  RemoveFolders();
+}
+
+TEST_F(WebRunTest, TheRunWebServiceDialogItselfOpens) {
+  SetWebServiceDialogFunction(nullptr);  // the real dialog
+  Open(", \"webHost\": \"http://localhost/shop\"");
+  HWND owner = nullptr;
+  DialogDriver driver(L"Run Web Service", [&](HWND dialog) {
+    owner = GetWindow(dialog, GW_OWNER);
+    DialogDriver::Press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(S_OK, project->StartWithoutDebugging());
+  EXPECT_TRUE(driver.Ran());
+  EXPECT_EQ(GetAncestor(project->Window(), GA_ROOT), owner);
   RemoveFolders();
 }
 
