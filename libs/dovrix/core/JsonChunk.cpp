@@ -32,16 +32,35 @@ void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset) {
     *offset = sizeof(JsonChunk);
     return own + 1;
   }
+  if (!OpenChunk()) return nullptr;
+  return Allocate(bytes, offset);
+}
+
+bool JsonChunkAllocator::OpenChunk() {
   CloseCurrent();
   auto* chunk = static_cast<JsonChunk*>(JsonAllocate(nextSize_));
-  if (!chunk) return nullptr;
+  if (!chunk) return false;
   chunk->live.store(1, std::memory_order_relaxed);  // the allocator's hold
   current_ = chunk;
   size_ = nextSize_;
   used_ = sizeof(JsonChunk);
   pending_ = 0;
   if (nextSize_ < kMaxChunk) nextSize_ *= 2;
-  return Allocate(bytes, offset);
+  return true;
+}
+
+void* JsonChunkAllocator::Room(size_t least, size_t* room) {
+  if (!current_ || size_ - used_ < least) {
+    if (!OpenChunk()) return nullptr;
+  }
+  *room = size_ - used_;
+  return reinterpret_cast<char*>(current_) + used_;
+}
+
+void JsonChunkAllocator::Take(size_t bytes, uint32_t* offset) {
+  *offset = static_cast<uint32_t>(used_);
+  used_ += bytes;
+  ++pending_;
 }
 
 void JsonChunkAllocator::CloseCurrent() {

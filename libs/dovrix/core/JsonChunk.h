@@ -28,11 +28,18 @@ class JsonChunkAllocator {
 
   // bytes must be a multiple of 8. Null when memory runs out.
   void* Allocate(size_t bytes, uint32_t* offset);
+  // The free space at the end of the current chunk, at least `least` bytes (a multiple of 8,
+  // at most a quarter of a chunk), so that a node can be written in place before its size is
+  // known; *room receives its size. Null when memory runs out. Nothing is allocated until Take.
+  void* Room(size_t least, size_t* room);
+  // Allocates the first `bytes` (a multiple of 8) of the space Room gave.
+  void Take(size_t bytes, uint32_t* offset);
   // Settles the counts and lets go of the current chunk. Nothing made here may be freed before.
   void Finish();
 
  private:
   void CloseCurrent();
+  bool OpenChunk();
 
   JsonChunk* current_ = nullptr;
   size_t used_ = 0;
