@@ -486,7 +486,9 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
     c->flags |= kNodeInlineEntries;
     c->entries = c + 1;
     memcpy(c->entries, first, entries * sizeof(JsonNode*));
-    for (size_t i = 0; i < entries; ++i) {
+    // Only values can be containers: in an object, every second entry.
+    size_t step = frame.kind == JsonKind::Object ? 2 : 1;
+    for (size_t i = step - 1; i < entries; i += step) {
       if (JsonIsContainer(first[i])) JsonAsContainer(first[i])->parent = c;
     }
   }
