@@ -56,7 +56,23 @@ JsonNode* JsonLiteral(JsonKind kind) {
   }
 }
 
+const JsonNode* JsonEntryNode(const JsonNode* entry, JsonNumberCopy* copy) {
+  if (!JsonIsInlineNumber(entry)) return entry;
+  uint64_t codes = reinterpret_cast<uintptr_t>(entry) >> 4;
+  uint32_t length = 0;
+  while (length < kJsonInlineDigits && ((codes >> (4 * length)) & 15) != 15) ++length;
+  copy->node.refs.store(1, std::memory_order_relaxed);
+  copy->node.kind = JsonKind::Number;
+  copy->node.flags = kNodeStatic;
+  copy->node.spare = 0;
+  copy->node.length = length;
+  copy->node.chunkOffset = 0;
+  copy->codes = codes;  // character i in bits 4i to 4i + 3: the layout of a number node's text
+  return &copy->node;
+}
+
 void JsonAddRef(JsonNode* node) {
+  if (JsonIsInlineNumber(node)) return;
   if (!(node->flags & kNodeStatic)) node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -67,7 +83,7 @@ void JsonFreeEntries(JsonContainer* c) {
 }
 
 void JsonRelease(JsonNode* node) {
-  if (!node || (node->flags & kNodeStatic)) return;
+  if (!node || JsonIsInlineNumber(node) || (node->flags & kNodeStatic)) return;
   if (!DropReference(node)) return;
   if (!JsonIsContainer(node)) {
     FreeNode(node);
@@ -78,7 +94,7 @@ void JsonRelease(JsonNode* node) {
   JsonContainer* pending = JsonAsContainer(node);
   pending->parent = nullptr;
   auto drop = [&pending](JsonNode* child) {
-    if (child->flags & kNodeStatic) return;
+    if (JsonIsInlineNumber(child) || (child->flags & kNodeStatic)) return;
     if (JsonIsContainer(child)) JsonAsContainer(child)->parent = nullptr;
     if (!DropReference(child)) return;
     if (JsonIsContainer(child)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "JsonMemory.h"
 
@@ -32,6 +33,28 @@ void JsonPackNumber(const char16_t* chars, size_t length, JsonNode* number) {
   size_t i = 0;
   for (; i + 1 < length; i += 2) *out++ = static_cast<uint8_t>(CodeOf(chars[i]) | (CodeOf(chars[i + 1]) << 4));
   if (i < length) *out = CodeOf(chars[i]);
+}
+
+uint64_t JsonNumberCodes(const char16_t* chars, size_t length) {
+  uint64_t codes = ~0ull;
+  for (size_t i = 0; i < length; ++i) codes &= ~(static_cast<uint64_t>(15 - CodeOf(chars[i])) << (4 * i));
+  return codes;
+}
+
+JsonResult JsonCopyNumber(const JsonNode* number, JsonNode** out) {
+  *out = nullptr;
+  if (!number || number->kind != JsonKind::Number) return kJsonInvalidArg;
+  auto* node = static_cast<JsonNode*>(JsonAllocate(JsonNumberBytes(number->length)));
+  if (!node) return kJsonOutOfMemory;
+  node->refs.store(1, std::memory_order_relaxed);
+  node->kind = JsonKind::Number;
+  node->flags = 0;
+  node->spare = 0;
+  node->length = number->length;
+  node->chunkOffset = 0;
+  memcpy(reinterpret_cast<uint8_t*>(node + 1), reinterpret_cast<const uint8_t*>(number + 1), (number->length + 1) / 2);
+  *out = node;
+  return kJsonOk;
 }
 
 void JsonUnpackNumber(const JsonNode* number, char16_t* out) {

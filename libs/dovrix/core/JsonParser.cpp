@@ -343,10 +343,16 @@ JsonResult CParser::ParseNumber(JsonNode** out) {
     while (q < end_ && IsDigit(*q)) ++q;
   }
   size_t length = static_cast<size_t>(q - start);
+  p_ = q;
+  // Short numbers inside containers (most of them) live in their entries; the document itself
+  // is always a node.
+  if (length <= kJsonInlineDigits && !frames_.Empty()) {
+    *out = JsonInlineNumber(JsonNumberCodes(start, length));
+    return kJsonOk;
+  }
   JsonResult r = NewScalar(JsonKind::Number, JsonNumberBytes(length), length, out);
   if (JsonFailed(r)) return r;
   JsonPackNumber(start, length, *out);
-  p_ = q;
   return kJsonOk;
 }
 

@@ -53,7 +53,9 @@ class CWriter {
 
  private:
   // Writes a scalar or an empty container whole; opens any other container.
-  void Open(const JsonNode* n) {
+  void Open(const JsonNode* entry) {
+    JsonNumberCopy copy;
+    const JsonNode* n = JsonEntryNode(entry, &copy);
     switch (n->kind) {
       case JsonKind::Null: Put(u"null", 4); return;
       case JsonKind::False: Put(u"false", 5); return;
