@@ -15,14 +15,7 @@ void JsonChunkFree(void* allocation, uint32_t offset) {
   if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) JsonFree(chunk);
 }
 
-void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset) {
-  if (current_ && size_ - used_ >= bytes) {
-    void* p = reinterpret_cast<char*>(current_) + used_;
-    *offset = static_cast<uint32_t>(used_);
-    used_ += bytes;
-    ++pending_;
-    return p;
-  }
+void* JsonChunkAllocator::AllocateElsewhere(size_t bytes, uint32_t* offset) {
   // A block too big for a normal chunk gets one of its own, and the current chunk stays open.
   if (bytes > kMaxChunk / 4) {
     if (bytes > SIZE_MAX - sizeof(JsonChunk)) return nullptr;
@@ -47,20 +40,6 @@ bool JsonChunkAllocator::OpenChunk() {
   pending_ = 0;
   if (nextSize_ < kMaxChunk) nextSize_ *= 2;
   return true;
-}
-
-void* JsonChunkAllocator::Room(size_t least, size_t* room) {
-  if (!current_ || size_ - used_ < least) {
-    if (!OpenChunk()) return nullptr;
-  }
-  *room = size_ - used_;
-  return reinterpret_cast<char*>(current_) + used_;
-}
-
-void JsonChunkAllocator::Take(size_t bytes, uint32_t* offset) {
-  *offset = static_cast<uint32_t>(used_);
-  used_ += bytes;
-  ++pending_;
 }
 
 void JsonChunkAllocator::CloseCurrent() {
