@@ -10,9 +10,11 @@ namespace {
 constexpr size_t kMaxChunk = 256 * 1024;
 }
 
-void JsonChunkFree(void* allocation, uint32_t offset) {
-  auto* chunk = reinterpret_cast<JsonChunk*>(static_cast<char*>(allocation) - offset);
-  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) JsonFree(chunk);
+void JsonChunkFree(void* allocation, uint32_t offset) { JsonChunkFreeMany(static_cast<char*>(allocation) - offset, 1); }
+
+void JsonChunkFreeMany(void* chunk, uint32_t count) {
+  auto* c = static_cast<JsonChunk*>(chunk);
+  if (c->live.fetch_sub(count, std::memory_order_acq_rel) == count) JsonFree(c);
 }
 
 void* JsonChunkAllocator::AllocateElsewhere(size_t bytes, uint32_t* offset) {

@@ -18,6 +18,8 @@ static_assert(sizeof(JsonChunk) == 16, "allocations after the header stay 16-byt
 
 // Gives back one allocation made in a chunk; `offset` is its distance from the chunk's start.
 void JsonChunkFree(void* allocation, uint32_t offset);
+// Gives back `count` allocations made in the chunk that starts at `chunk`, in one step.
+void JsonChunkFreeMany(void* chunk, uint32_t count);
 
 class JsonChunkAllocator {
  public:

@@ -30,6 +30,40 @@ bool DropReference(JsonNode* node) {
 
 void FreeNode(JsonNode* node) { FreeBlock(node, node->flags, node->chunkOffset); }
 
+// Frees the nodes of a tree: those in chunks are counted off in runs, since nodes freed one
+// after another mostly share a chunk, and one atomic operation a run costs less than one a
+// node. A chunk is given back only later than its last node, never earlier.
+class CFreeRun {
+ public:
+  CFreeRun() = default;
+  CFreeRun(const CFreeRun&) = delete;
+  CFreeRun& operator=(const CFreeRun&) = delete;
+  ~CFreeRun() { Flush(); }
+
+  void Free(JsonNode* node) {
+    if (!(node->flags & kNodeInChunk)) {
+      JsonFree(node);
+      return;
+    }
+    char* chunk = reinterpret_cast<char*>(node) - node->chunkOffset;
+    if (chunk != chunk_) {
+      Flush();
+      chunk_ = chunk;
+    }
+    ++count_;
+  }
+
+  void Flush() {
+    if (count_) JsonChunkFreeMany(chunk_, count_);
+    chunk_ = nullptr;
+    count_ = 0;
+  }
+
+ private:
+  char* chunk_ = nullptr;
+  uint32_t count_ = 0;
+};
+
 }  // namespace
 
 JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out) {
@@ -93,7 +127,8 @@ void JsonRelease(JsonNode* node) {
   // which no longer means anything for them.
   JsonContainer* pending = JsonAsContainer(node);
   pending->parent = nullptr;
-  auto drop = [&pending](JsonNode* child) {
+  CFreeRun run;
+  auto drop = [&pending, &run](JsonNode* child) {
     if (JsonIsInlineNumber(child) || (child->flags & kNodeStatic)) return;
     if (JsonIsContainer(child)) JsonAsContainer(child)->parent = nullptr;
     if (!DropReference(child)) return;
@@ -101,7 +136,7 @@ void JsonRelease(JsonNode* node) {
       JsonAsContainer(child)->parent = pending;
       pending = JsonAsContainer(child);
     } else {
-      FreeNode(child);
+      run.Free(child);
     }
   };
   while (pending) {
@@ -118,7 +153,7 @@ void JsonRelease(JsonNode* node) {
       }
     }
     JsonFreeEntries(c);
-    FreeNode(c);
+    run.Free(c);
   }
 }
 
