@@ -2,6 +2,9 @@
 // with RapidJSON's DOM (GenericDocument<UTF16<>>), each in a process of its own so that each
 // peak working set is its own, and prints throughput, peak memory and the ratios.
 //
+// Both writers fill a CMemoryStream, whose buffer doubles from 1 KB (StreamOutput.h), so that the
+// output buffer's growth is the same for both.
+//
 //   dovrix_bench.exe [megabytes]          runs both and compares
 //   dovrix_bench.exe --run <lib> <records> one library, one line of figures (lib: dovrix, rapidjson)
 #include <cstdio>
@@ -10,13 +13,13 @@
 #include <string>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "BenchDocument.h"
 #include "BenchProcess.h"
 #include "Dovrix.h"
 #include "MemoryStream.h"
+#include "StreamOutput.h"
 
 namespace {
 
@@ -77,11 +80,13 @@ class CRapidJson final : public CLibrary {
     return !doc_->HasParseError() && doc_->IsObject();
   }
   bool Write(size_t* bytes) override {
-    rapidjson::GenericStringBuffer<rapidjson::UTF16<>> buffer;
-    rapidjson::Writer<rapidjson::GenericStringBuffer<rapidjson::UTF16<>>, rapidjson::UTF16<>, rapidjson::UTF16<>>
-        writer(buffer);
-    if (!doc_->Accept(writer)) return false;
-    *bytes = buffer.GetSize();
+    // The same kind of buffer as Dovrix's, with the same growth (StreamOutput.h).
+    CMemoryStream stream;
+    CStreamOutput output(&stream);
+    rapidjson::Writer<CStreamOutput, rapidjson::UTF16<>, rapidjson::UTF16<>> writer(output);
+    bool written = doc_->Accept(writer);
+    if (!output.Finish() || !written) return false;
+    *bytes = stream.ContentLength();
     return true;
   }
   void Release() override {
@@ -191,7 +196,8 @@ int main(int argc, char** argv) {
   printf("\nDovrix / RapidJSON: parse throughput %.2fx, write throughput %.2fx, parse peak memory %.2fx, "
          "total peak memory %.2fx\n",
          parseRatio, writeRatio, memoryRatio, dovrix.totalPeak / rapid.totalPeak);
-  printf("Bar: parse throughput >= 0.5x: %s; peak memory <= 2x: %s\n", parseRatio >= 0.5 ? "met" : "NOT met",
-         memoryRatio <= 2.0 ? "met" : "NOT met");
+  printf("Bars: parse throughput >= 0.9x: %s; write throughput >= 1.0x: %s; parse peak memory <= 1.5x: %s\n",
+         parseRatio >= 0.9 ? "met" : "NOT met", writeRatio >= 1.0 ? "met" : "NOT met",
+         memoryRatio <= 1.5 ? "met" : "NOT met");
   return 0;
 }

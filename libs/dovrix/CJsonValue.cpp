@@ -15,7 +15,9 @@ constexpr IID IID_CJsonValue = {0x4567e049, 0x7221, 0x4ed3, {0x8f, 0x68, 0x9a, 0
 
 const char16_t* Chars(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
-HRESULT StringOf(const JsonNode* n, RStr* value) {
+HRESULT StringOf(const JsonNode* entry, RStr* value) {
+  JsonNumberCopy copy;
+  const JsonNode* n = entry ? JsonEntryNode(entry, &copy) : nullptr;
   if (!value) return E_POINTER;
   *value = 0;
   if (!n) return DVX_E_NOT_FOUND;
@@ -23,14 +25,18 @@ HRESULT StringOf(const JsonNode* n, RStr* value) {
   return RStrCreate(n->length, reinterpret_cast<const wchar_t*>(JsonText(n)), value);
 }
 
-HRESULT NumberOf(const JsonNode* n, double* value) {
+HRESULT NumberOf(const JsonNode* entry, double* value) {
+  JsonNumberCopy copy;
+  const JsonNode* n = entry ? JsonEntryNode(entry, &copy) : nullptr;
   if (!value) return E_POINTER;
   if (!n) return DVX_E_NOT_FOUND;
   if (n->kind != JsonKind::Number) return DVX_E_WRONG_KIND;
   return JsonNumberToDouble(n, value);
 }
 
-HRESULT IntegerOf(const JsonNode* n, LONGLONG* value) {
+HRESULT IntegerOf(const JsonNode* entry, LONGLONG* value) {
+  JsonNumberCopy copy;
+  const JsonNode* n = entry ? JsonEntryNode(entry, &copy) : nullptr;
   if (!value) return E_POINTER;
   if (!n) return DVX_E_NOT_FOUND;
   if (n->kind != JsonKind::Number) return DVX_E_WRONG_KIND;
@@ -40,7 +46,9 @@ HRESULT IntegerOf(const JsonNode* n, LONGLONG* value) {
   return hr;
 }
 
-HRESULT BooleanOf(const JsonNode* n, bool* value) {
+HRESULT BooleanOf(const JsonNode* entry, bool* value) {
+  JsonNumberCopy copy;
+  const JsonNode* n = entry ? JsonEntryNode(entry, &copy) : nullptr;
   if (!value) return E_POINTER;
   if (!n) return DVX_E_NOT_FOUND;
   if (n->kind != JsonKind::True && n->kind != JsonKind::False) return DVX_E_WRONG_KIND;
@@ -53,14 +61,14 @@ HRESULT ValueOf(JsonNode* n, IJSONValue** value) {
   *value = nullptr;
   if (!n) return DVX_E_NOT_FOUND;
   JsonAddRef(n);
-  return CJsonValue::CreateValue(n, value);
+  return CJsonValue::HandOut(n, value);
 }
 
 HRESULT ObjectOf(JsonNode* n, IJSONObject** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!n) return DVX_E_NOT_FOUND;
-  if (n->kind != JsonKind::Object) return DVX_E_WRONG_KIND;
+  if (!JsonIsContainer(n) || n->kind != JsonKind::Object) return DVX_E_WRONG_KIND;
   JsonAddRef(n);
   return CJsonValue::CreateObject(n, object);
 }
@@ -69,7 +77,7 @@ HRESULT ArrayOf(JsonNode* n, IJSONArray** array) {
   if (!array) return E_POINTER;
   *array = nullptr;
   if (!n) return DVX_E_NOT_FOUND;
-  if (n->kind != JsonKind::Array) return DVX_E_WRONG_KIND;
+  if (!JsonIsContainer(n) || n->kind != JsonKind::Array) return DVX_E_WRONG_KIND;
   JsonAddRef(n);
   return CJsonValue::CreateArray(n, array);
 }
@@ -87,6 +95,16 @@ HRESULT CJsonValue::CreateValue(JsonNode* node, IJSONValue** out) {
   }
   *out = static_cast<IJSONValue*>(v);
   return S_OK;
+}
+
+HRESULT CJsonValue::HandOut(JsonNode* entry, IJSONValue** out) {
+  if (!JsonIsInlineNumber(entry)) return CreateValue(entry, out);
+  // A number kept in its entry gets a node of its own, which outlives the document.
+  JsonNumberCopy copy;
+  JsonNode* node;
+  HRESULT hr = JsonCopyNumber(JsonEntryNode(entry, &copy), &node);
+  if (FAILED(hr)) return hr;
+  return CreateValue(node, out);
 }
 
 HRESULT CJsonValue::CreateObject(JsonNode* node, IJSONObject** out) {
@@ -249,7 +267,7 @@ STDMETHODIMP CJsonValue::RemoveMember(const wchar_t* name, IJSONValue** removed)
     JsonRelease(gone);
     return S_OK;
   }
-  return CreateValue(gone, removed);
+  return HandOut(gone, removed);
 }
 
 STDMETHODIMP CJsonValue::Append(IJSONValue* value) { return InsertAt(Count(), value); }
@@ -277,7 +295,7 @@ STDMETHODIMP CJsonValue::RemoveAt(ULONGLONG index, IJSONValue** removed) {
     JsonRelease(gone);
     return S_OK;
   }
-  return CreateValue(gone, removed);
+  return HandOut(gone, removed);
 }
 
 STDMETHODIMP CJsonValue::SetAt(ULONGLONG index, IJSONValue* value) {

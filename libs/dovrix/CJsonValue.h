@@ -11,6 +11,8 @@ class CJsonValue final : public IJSONValue, public IJSONObject, public IJSONArra
   static HRESULT CreateValue(dovrix::JsonNode* node, IJSONValue** out);
   static HRESULT CreateObject(dovrix::JsonNode* node, IJSONObject** out);
   static HRESULT CreateArray(dovrix::JsonNode* node, IJSONArray** out);
+  // As CreateValue, for a container's entry, which may hold a number in place of a node.
+  static HRESULT HandOut(dovrix::JsonNode* entry, IJSONValue** out);
   // The node behind one of this library's objects, borrowed from it; null for any other object.
   static dovrix::JsonNode* NodeOf(IUnknown* object);
 

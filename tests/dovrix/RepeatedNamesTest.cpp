@@ -123,4 +123,52 @@ TEST(DovrixRepeatedNames, WriteBackAfterEditsHoldsOneMemberPerName) {
   EXPECT_EQ(Serialize(value.get()), Serialize(again.get()));
 }
 
+TEST(DovrixRepeatedNames, RepeatsAreFoundAmongManyObjectsAndManyNames) {
+  struct Case {
+    std::wstring text;
+    std::wstring compact;
+  };
+  // Thousands of distinct names: the later ones are no longer shared within the parse, so
+  // an object mixes shared and unshared names.
+  std::wstring wide = L"{\"n0\":\"first\"";
+  std::wstring wideCompact = L"{\"n0\":\"again\"";
+  for (int i = 1; i < 3000; ++i) {
+    wide += L",\"n" + std::to_wstring(i) + L"\":" + std::to_wstring(i);
+    wideCompact += L",\"n" + std::to_wstring(i) + L"\":" + (i == 2999 ? std::wstring(L"-1") : std::to_wstring(i));
+  }
+  wide += L",\"n2999\":-1,\"n0\":\"again\"}";
+  wideCompact += L"}";
+  // Many sibling objects with the same names, only some of which repeat one.
+  std::wstring siblings = L"[";
+  std::wstring siblingsCompact = L"[";
+  for (int i = 0; i < 200; ++i) {
+    std::wstring n = std::to_wstring(i);
+    if (i) {
+      siblings += L",";
+      siblingsCompact += L",";
+    }
+    if (i % 50 == 49) {
+      siblings += L"{\"b\":" + n + L",\"a\":0,\"b\":-" + n + L"}";
+      siblingsCompact += L"{\"b\":-" + n + L",\"a\":0}";
+    } else {
+      siblings += L"{\"a\":" + n + L",\"b\":" + n + L"}";
+      siblingsCompact += L"{\"a\":" + n + L",\"b\":" + n + L"}";
+    }
+  }
+  siblings += L"]";
+  siblingsCompact += L"]";
+  const Case cases[] = {
+      {wide, wideCompact},
+      {siblings, siblingsCompact},
+      // An escaped spelling is not shared, and still meets its plain twin.
+      {L"[{\"ab\":1},{\"a\\u0062\":2,\"ab\":3},{\"ab\":4,\"a\\u0062\":5}]", L"[{\"ab\":1},{\"ab\":3},{\"ab\":5}]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 60)));
+    TRef<IJSONValue> value;
+    ASSERT_EQ(S_OK, Parse(c.text, &value));
+    EXPECT_TRUE(c.compact == Compact(value.get()));
+  }
+}
+
 }  // namespace

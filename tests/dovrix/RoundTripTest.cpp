@@ -56,7 +56,8 @@ TEST(DovrixRoundTrip, ParseWriteParseGivesTheSameDocument) {
 
 TEST(DovrixRoundTrip, NumbersKeepTheirExactText) {
   const wchar_t* numbers[] = {L"1.10", L"12345678901234567890", L"-0", L"1E+2", L"0.1e-5", L"-0.000",
-                              L"123456789012345678901234567890.123456789e-400", L"1e400"};
+                              L"123456789012345678901234567890.123456789e-400", L"1e400",
+                              L"0", L"7", L"-1", L"1.5", L"-2E-9"};
   for (const wchar_t* n : numbers) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(n)));
     TRef<IJSONValue> value;

@@ -10,19 +10,14 @@ namespace {
 constexpr size_t kMaxChunk = 256 * 1024;
 }
 
-void JsonChunkFree(void* allocation, uint32_t offset) {
-  auto* chunk = reinterpret_cast<JsonChunk*>(static_cast<char*>(allocation) - offset);
-  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) JsonFree(chunk);
+void JsonChunkFree(void* allocation, uint32_t offset) { JsonChunkFreeMany(static_cast<char*>(allocation) - offset, 1); }
+
+void JsonChunkFreeMany(void* chunk, uint32_t count) {
+  auto* c = static_cast<JsonChunk*>(chunk);
+  if (c->live.fetch_sub(count, std::memory_order_acq_rel) == count) JsonFree(c);
 }
 
-void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset) {
-  if (current_ && size_ - used_ >= bytes) {
-    void* p = reinterpret_cast<char*>(current_) + used_;
-    *offset = static_cast<uint32_t>(used_);
-    used_ += bytes;
-    ++pending_;
-    return p;
-  }
+void* JsonChunkAllocator::AllocateElsewhere(size_t bytes, uint32_t* offset) {
   // A block too big for a normal chunk gets one of its own, and the current chunk stays open.
   if (bytes > kMaxChunk / 4) {
     if (bytes > SIZE_MAX - sizeof(JsonChunk)) return nullptr;
@@ -32,16 +27,21 @@ void* JsonChunkAllocator::Allocate(size_t bytes, uint32_t* offset) {
     *offset = sizeof(JsonChunk);
     return own + 1;
   }
+  if (!OpenChunk()) return nullptr;
+  return Allocate(bytes, offset);
+}
+
+bool JsonChunkAllocator::OpenChunk() {
   CloseCurrent();
   auto* chunk = static_cast<JsonChunk*>(JsonAllocate(nextSize_));
-  if (!chunk) return nullptr;
+  if (!chunk) return false;
   chunk->live.store(1, std::memory_order_relaxed);  // the allocator's hold
   current_ = chunk;
   size_ = nextSize_;
   used_ = sizeof(JsonChunk);
   pending_ = 0;
   if (nextSize_ < kMaxChunk) nextSize_ *= 2;
-  return Allocate(bytes, offset);
+  return true;
 }
 
 void JsonChunkAllocator::CloseCurrent() {

@@ -30,6 +30,40 @@ bool DropReference(JsonNode* node) {
 
 void FreeNode(JsonNode* node) { FreeBlock(node, node->flags, node->chunkOffset); }
 
+// Frees the nodes of a tree: those in chunks are counted off in runs, since nodes freed one
+// after another mostly share a chunk, and one atomic operation a run costs less than one a
+// node. A chunk is given back only later than its last node, never earlier.
+class CFreeRun {
+ public:
+  CFreeRun() = default;
+  CFreeRun(const CFreeRun&) = delete;
+  CFreeRun& operator=(const CFreeRun&) = delete;
+  ~CFreeRun() { Flush(); }
+
+  void Free(JsonNode* node) {
+    if (!(node->flags & kNodeInChunk)) {
+      JsonFree(node);
+      return;
+    }
+    char* chunk = reinterpret_cast<char*>(node) - node->chunkOffset;
+    if (chunk != chunk_) {
+      Flush();
+      chunk_ = chunk;
+    }
+    ++count_;
+  }
+
+  void Flush() {
+    if (count_) JsonChunkFreeMany(chunk_, count_);
+    chunk_ = nullptr;
+    count_ = 0;
+  }
+
+ private:
+  char* chunk_ = nullptr;
+  uint32_t count_ = 0;
+};
+
 }  // namespace
 
 JsonResult JsonNewString(const char16_t* chars, size_t length, JsonNode** out) {
@@ -56,7 +90,23 @@ JsonNode* JsonLiteral(JsonKind kind) {
   }
 }
 
+const JsonNode* JsonEntryNode(const JsonNode* entry, JsonNumberCopy* copy) {
+  if (!JsonIsInlineNumber(entry)) return entry;
+  uint64_t codes = reinterpret_cast<uintptr_t>(entry) >> 4;
+  uint32_t length = 0;
+  while (length < kJsonInlineDigits && ((codes >> (4 * length)) & 15) != 15) ++length;
+  copy->node.refs.store(1, std::memory_order_relaxed);
+  copy->node.kind = JsonKind::Number;
+  copy->node.flags = kNodeStatic;
+  copy->node.spare = 0;
+  copy->node.length = length;
+  copy->node.chunkOffset = 0;
+  copy->codes = codes;  // character i in bits 4i to 4i + 3: the layout of a number node's text
+  return &copy->node;
+}
+
 void JsonAddRef(JsonNode* node) {
+  if (JsonIsInlineNumber(node)) return;
   if (!(node->flags & kNodeStatic)) node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -67,7 +117,7 @@ void JsonFreeEntries(JsonContainer* c) {
 }
 
 void JsonRelease(JsonNode* node) {
-  if (!node || (node->flags & kNodeStatic)) return;
+  if (!node || JsonIsInlineNumber(node) || (node->flags & kNodeStatic)) return;
   if (!DropReference(node)) return;
   if (!JsonIsContainer(node)) {
     FreeNode(node);
@@ -77,15 +127,16 @@ void JsonRelease(JsonNode* node) {
   // which no longer means anything for them.
   JsonContainer* pending = JsonAsContainer(node);
   pending->parent = nullptr;
-  auto drop = [&pending](JsonNode* child) {
-    if (child->flags & kNodeStatic) return;
+  CFreeRun run;
+  auto drop = [&pending, &run](JsonNode* child) {
+    if (JsonIsInlineNumber(child) || (child->flags & kNodeStatic)) return;
     if (JsonIsContainer(child)) JsonAsContainer(child)->parent = nullptr;
     if (!DropReference(child)) return;
     if (JsonIsContainer(child)) {
       JsonAsContainer(child)->parent = pending;
       pending = JsonAsContainer(child);
     } else {
-      FreeNode(child);
+      run.Free(child);
     }
   };
   while (pending) {
@@ -102,7 +153,7 @@ void JsonRelease(JsonNode* node) {
       }
     }
     JsonFreeEntries(c);
-    FreeNode(c);
+    run.Free(c);
   }
 }
 

@@ -9,6 +9,11 @@
 // large chunks (JsonChunk.h) that are freed when their last node goes; nodes made one at a time
 // come from the heap.
 //
+// A number of at most 15 characters inside a parsed container takes no node: the container's
+// entry holds it in place of a pointer, marked by its lowest bit (nodes are 8-byte aligned),
+// with the characters' four-bit codes above the low four bits, unused codes all ones. Such an
+// entry is never counted or freed; JsonEntryNode reads it as a node.
+//
 // A container is held by at most one container at a time and remembers it, so that inserting a
 // container into its own subtree can be refused by walking up from the target. Scalars are
 // immutable and may be shared freely. Reference counts are atomic; everything else about a
@@ -58,8 +63,24 @@ struct JsonContainer : JsonNode {
   JsonNode* parent;   // the container holding this one; while being freed, the next to free
 };
 
+static_assert(sizeof(void*) == 8, "an entry holds a short number in place of a 64-bit pointer");
+
+constexpr size_t kJsonInlineDigits = 15;  // characters of a number kept in its entry at most
+
+inline bool JsonIsInlineNumber(const JsonNode* entry) { return reinterpret_cast<uintptr_t>(entry) & 1; }
+// The entry for number text of at most kJsonInlineDigits characters, already in four-bit codes.
+inline JsonNode* JsonInlineNumber(uint64_t codes) { return reinterpret_cast<JsonNode*>((codes << 4) | 1); }
+
+// Room for a short number read out of its entry: a static node, whose text follows it.
+struct JsonNumberCopy {
+  JsonNode node;
+  uint64_t codes;
+};
+// The node an entry stands for: the entry itself, or the number it holds, read into `copy`.
+const JsonNode* JsonEntryNode(const JsonNode* entry, JsonNumberCopy* copy);
+
 inline bool JsonIsContainer(const JsonNode* n) {
-  return n->kind == JsonKind::Array || n->kind == JsonKind::Object;
+  return !JsonIsInlineNumber(n) && (n->kind == JsonKind::Array || n->kind == JsonKind::Object);
 }
 // The characters of a string node.
 inline const char16_t* JsonText(const JsonNode* n) { return reinterpret_cast<const char16_t*>(n + 1); }
@@ -80,6 +101,7 @@ inline size_t JsonStringBytes(size_t length) { return (sizeof(JsonNode) + length
 inline size_t JsonNumberBytes(size_t length) { return (sizeof(JsonNode) + (length + 1) / 2 + 7) & ~static_cast<size_t>(7); }
 
 JsonNode* JsonLiteral(JsonKind kind);  // the shared null, false or true node
+// Both do nothing for static nodes and for numbers held in an entry.
 void JsonAddRef(JsonNode* node);
 // Gives back one reference; a node whose last reference goes frees its subtree without
 // recursion, so that any depth is safe.

@@ -18,6 +18,12 @@ inline char16_t JsonNumberChar(const JsonNode* number, size_t i) {
   uint8_t packed = reinterpret_cast<const uint8_t*>(number + 1)[i / 2];
   return kChars[(i & 1) ? packed >> 4 : packed & 15];
 }
+// The four-bit codes of at most kJsonInlineDigits characters of number text, character i in
+// bits 4i to 4i + 3, the unused codes all ones: what an entry holding the number keeps.
+uint64_t JsonNumberCodes(const char16_t* chars, size_t length);
+// A node of its own on the heap, with one reference, for a number (also one held in an entry
+// and read with JsonEntryNode), so that it can be handed out.
+JsonResult JsonCopyNumber(const JsonNode* number, JsonNode** out);
 // Writes the node's length characters to `out`.
 void JsonUnpackNumber(const JsonNode* number, char16_t* out);
 

@@ -2,48 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "JsonChunk.h"
 #include "JsonNumber.h"
 #include "JsonStack.h"
+#include "JsonStringText.h"
 
 namespace dovrix {
 
 namespace {
 
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// Steps over characters that need no attention in a string (anything but '"', '\\' and control
-// characters), eight at a time where the processor allows; the caller looks at the rest.
-inline const char16_t* SkipPlainChars(const char16_t* q, const char16_t* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi16(u'"');
-  const __m128i backslash = _mm_set1_epi16(u'\\');
-  const __m128i space = _mm_set1_epi16(0x20);
-  const __m128i zero = _mm_setzero_si128();
-  while (end - q >= 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    // Unsigned 0x20 - v saturates to 0 exactly for the characters at or above 0x20.
-    __m128i control = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, v), zero), _mm_set1_epi16(-1));
-    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)), control);
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (bits) return q + (__builtin_ctz(bits) >> 1);
-    q += 8;
-  }
-#endif
-  while (q < end && *q != u'"' && *q != u'\\' && *q >= 0x20) ++q;
-  return q;
-}
-
-inline int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 // Member names of large documents repeat ("id", "name", ...). Short names are shared within
 // one parse, which saves most of their memory; the table is small and stops taking new names
@@ -57,10 +26,22 @@ class CNameTable {
   CNameTable& operator=(const CNameTable&) = delete;
   ~CNameTable() { JsonFree(slots_); }
 
+  // Eight bytes at a time: names are short, and this runs for every one of them.
   static uint32_t Hash(const char16_t* chars, size_t length) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < length; ++i) h = (h ^ chars[i]) * 16777619u;
-    return h;
+    uint64_t h = length * 0x9E3779B97F4A7C15ull;
+    const char* bytes = reinterpret_cast<const char*>(chars);
+    size_t left = length * 2;
+    for (; left >= 8; bytes += 8, left -= 8) {
+      uint64_t word;
+      memcpy(&word, bytes, 8);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    if (left) {
+      uint64_t word = 0;
+      memcpy(&word, bytes, left);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    return static_cast<uint32_t>(h >> 32);
   }
 
   // The shared node with that text, with one more reference, or null.
@@ -87,10 +68,26 @@ class CNameTable {
     }
     size_t i = hash & kMask;
     while (slots_[i].node) i = (i + 1) & kMask;
-    slots_[i] = Slot{node, hash};
+    slots_[i] = Slot{node, hash, 0};
     node->flags |= kNodeSharedName;
+    node->spare = static_cast<uint16_t>(i);
     node->refs.store(node->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     ++count_;
+  }
+
+  // Whether an object whose names are all shared repeats one: its names are distinct exactly
+  // when they are distinct nodes, which each remember the last object they were seen in.
+  // kJsonFalse when a name is not shared and the text has to be compared.
+  JsonResult RepeatsSharedName(const JsonNode* const* entries, size_t members) {
+    uint32_t stamp = ++stamp_;
+    for (size_t i = 0; i < members; ++i) {
+      const JsonNode* name = entries[2 * i];
+      if (!(name->flags & kNodeSharedName)) return kJsonFalse;
+      Slot& slot = slots_[name->spare];
+      if (slot.stamp == stamp) return kJsonDuplicate;
+      slot.stamp = stamp;
+    }
+    return kJsonOk;
   }
 
   void ReleaseAll() {
@@ -104,11 +101,13 @@ class CNameTable {
   struct Slot {
     JsonNode* node;
     uint32_t hash;
+    uint32_t stamp;  // the last object that named it
   };
   static constexpr size_t kSlots = 4096;
   static constexpr size_t kMask = kSlots - 1;
   Slot* slots_ = nullptr;
   size_t count_ = 0;
+  uint32_t stamp_ = 0;
 };
 
 struct Frame {
@@ -148,12 +147,18 @@ class CParser {
   JsonResult Parse();
   JsonResult ParseMemberName();
   JsonResult ParseString(JsonNode** out, bool isName);
+  JsonResult ParseLongString(JsonNode** out, bool isName);
   JsonResult ParseNumber(JsonNode** out);
   JsonResult ParseLiteral(JsonNode** out);
   JsonResult FinishContainer(JsonNode** out);
   JsonResult CheckDuplicates(const JsonNode* const* entries, size_t members);
   JsonResult MergeDuplicates(JsonNode** entries, size_t* members);
   JsonResult NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out);
+  static void InitScalar(JsonNode* node, JsonKind kind, size_t length, uint32_t offset);
+
+  // Free space a string is first read into: most strings fit, and less is left unused at the
+  // end of a chunk.
+  static constexpr size_t kStringRoom = 512;
 
   const char16_t* p_;
   const char16_t* end_;
@@ -241,91 +246,73 @@ JsonResult CParser::ParseMemberName() {
   return kJsonOk;
 }
 
-JsonResult CParser::NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out) {
-  if (length > UINT32_MAX) return kJsonOverflow;
-  uint32_t offset;
-  auto* node = static_cast<JsonNode*>(chunks_.Allocate(bytes, &offset));
-  if (!node) return kJsonOutOfMemory;
+void CParser::InitScalar(JsonNode* node, JsonKind kind, size_t length, uint32_t offset) {
   node->refs.store(1, std::memory_order_relaxed);
   node->kind = kind;
   node->flags = kNodeInChunk;
   node->spare = 0;
   node->length = static_cast<uint32_t>(length);
   node->chunkOffset = offset;
+}
+
+JsonResult CParser::NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out) {
+  if (length > UINT32_MAX) return kJsonOverflow;
+  uint32_t offset;
+  auto* node = static_cast<JsonNode*>(chunks_.Allocate(bytes, &offset));
+  if (!node) return kJsonOutOfMemory;
+  InitScalar(node, kind, length, offset);
   *out = node;
   return kJsonOk;
 }
 
-// p_ is just past the opening quote.
+// p_ is just past the opening quote. The string is read once, straight into the free space of
+// the current chunk; only one longer than that space is read twice (ParseLongString).
 JsonResult CParser::ParseString(JsonNode** out, bool isName) {
-  const char16_t* start = p_;
-  const char16_t* q = p_;
-  bool escaped = false;
-  // First pass: find the closing quote and check every escape, so that decoding cannot fail.
-  for (;;) {
-    q = SkipPlainChars(q, end_);
-    if (q == end_) return kJsonSyntax;
-    char16_t c = *q;
-    if (c == u'"') break;
-    if (c < 0x20) return kJsonSyntax;
-    escaped = true;
-    if (end_ - q < 2) return kJsonSyntax;
-    switch (q[1]) {
-      case u'"': case u'\\': case u'/': case u'b': case u'f': case u'n': case u'r': case u't':
-        q += 2;
-        break;
-      case u'u':
-        if (end_ - q < 6) return kJsonSyntax;
-        for (int i = 2; i < 6; ++i) {
-          if (HexValue(q[i]) < 0) return kJsonSyntax;
-        }
-        q += 6;
-        break;
-      default:
-        return kJsonSyntax;
-    }
-  }
-  size_t raw = static_cast<size_t>(q - start);
-  p_ = q + 1;
-
+  size_t room;
+  auto* node = static_cast<JsonNode*>(chunks_.Room(kStringRoom, &room));
+  if (!node) return kJsonOutOfMemory;
+  char16_t* text = JsonText(node);
+  JsonStringSpan span;
+  JsonResult r = JsonDecodeStringInto(p_, end_, text, text + (room - sizeof(JsonNode)) / 2, &span);
+  if (r == kJsonFalse) return ParseLongString(out, isName);
+  if (JsonFailed(r)) return r;
+  p_ = span.close + 1;
+  size_t length = span.decoded;
+  if (length > UINT32_MAX) return kJsonOverflow;
   uint32_t hash = 0;
-  bool shared = isName && !escaped && raw <= CNameTable::kMaxLength;
+  bool shared = isName && !span.escaped && length <= CNameTable::kMaxLength;
+  if (shared) {
+    hash = CNameTable::Hash(text, length);
+    if ((*out = names_.Find(text, length, hash)) != nullptr) return kJsonOk;
+  }
+  uint32_t offset;
+  chunks_.Take(JsonStringBytes(length), &offset);
+  InitScalar(node, JsonKind::String, length, offset);
+  if (shared) names_.Add(node, hash);
+  *out = node;
+  return kJsonOk;
+}
+
+JsonResult CParser::ParseLongString(JsonNode** out, bool isName) {
+  JsonStringSpan span;
+  JsonResult r = JsonMeasureString(p_, end_, &span);
+  if (JsonFailed(r)) return r;
+  const char16_t* start = p_;
+  size_t raw = span.decoded;
+  p_ = span.close + 1;
+  uint32_t hash = 0;
+  bool shared = isName && !span.escaped && raw <= CNameTable::kMaxLength;
   if (shared) {
     hash = CNameTable::Hash(start, raw);
     if ((*out = names_.Find(start, raw, hash)) != nullptr) return kJsonOk;
   }
   JsonNode* node;
-  JsonResult r = NewScalar(JsonKind::String, JsonStringBytes(raw), raw, &node);
+  r = NewScalar(JsonKind::String, JsonStringBytes(raw), raw, &node);
   if (JsonFailed(r)) return r;
-  char16_t* d = JsonText(node);
-  if (!escaped) {
-    memcpy(d, start, raw * 2);
+  if (span.escaped) {
+    node->length = static_cast<uint32_t>(JsonDecodeString(start, span.close, JsonText(node)));
   } else {
-    for (const char16_t* s = start; s < q;) {
-      const char16_t* plain = SkipPlainChars(s, q);
-      memcpy(d, s, static_cast<size_t>(plain - s) * 2);
-      d += plain - s;
-      s = plain;
-      if (s == q) break;
-      char16_t c = *s++;
-      if (c == u'\\') {
-        switch (c = *s++) {
-          case u'b': c = 0x08; break;
-          case u'f': c = 0x0C; break;
-          case u'n': c = 0x0A; break;
-          case u'r': c = 0x0D; break;
-          case u't': c = 0x09; break;
-          case u'u':
-            c = static_cast<char16_t>((HexValue(s[0]) << 12) | (HexValue(s[1]) << 8) |
-                                      (HexValue(s[2]) << 4) | HexValue(s[3]));
-            s += 4;
-            break;
-          default: break;  // '"', '\\' and '/' stand for themselves
-        }
-      }
-      *d++ = c;
-    }
-    node->length = static_cast<uint32_t>(d - JsonText(node));
+    memcpy(JsonText(node), start, raw * 2);
   }
   if (shared) names_.Add(node, hash);
   *out = node;
@@ -356,10 +343,16 @@ JsonResult CParser::ParseNumber(JsonNode** out) {
     while (q < end_ && IsDigit(*q)) ++q;
   }
   size_t length = static_cast<size_t>(q - start);
+  p_ = q;
+  // Short numbers inside containers (most of them) live in their entries; the document itself
+  // is always a node.
+  if (length <= kJsonInlineDigits && !frames_.Empty()) {
+    *out = JsonInlineNumber(JsonNumberCodes(start, length));
+    return kJsonOk;
+  }
   JsonResult r = NewScalar(JsonKind::Number, JsonNumberBytes(length), length, out);
   if (JsonFailed(r)) return r;
   JsonPackNumber(start, length, *out);
-  p_ = q;
   return kJsonOk;
 }
 
@@ -384,6 +377,8 @@ JsonResult CParser::ParseLiteral(JsonNode** out) {
 
 JsonResult CParser::CheckDuplicates(const JsonNode* const* entries, size_t members) {
   if (members < 2) return kJsonOk;
+  JsonResult shared = names_.RepeatsSharedName(entries, members);
+  if (shared != kJsonFalse) return shared;
   // Two shared names are equal only when they are the same node.
   auto same = [](const JsonNode* a, const JsonNode* b) {
     if (a == b) return true;
@@ -497,7 +492,9 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
     c->flags |= kNodeInlineEntries;
     c->entries = c + 1;
     memcpy(c->entries, first, entries * sizeof(JsonNode*));
-    for (size_t i = 0; i < entries; ++i) {
+    // Only values can be containers: in an object, every second entry.
+    size_t step = frame.kind == JsonKind::Object ? 2 : 1;
+    for (size_t i = step - 1; i < entries; i += step) {
       if (JsonIsContainer(first[i])) JsonAsContainer(first[i])->parent = c;
     }
   }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "JsonNumber.h"
+#include "JsonScan.h"
 #include "JsonStack.h"
 
 namespace dovrix {
@@ -52,14 +53,14 @@ class CWriter {
 
  private:
   // Writes a scalar or an empty container whole; opens any other container.
-  void Open(const JsonNode* n) {
+  void Open(const JsonNode* entry) {
+    JsonNumberCopy copy;
+    const JsonNode* n = JsonEntryNode(entry, &copy);
     switch (n->kind) {
       case JsonKind::Null: Put(u"null", 4); return;
       case JsonKind::False: Put(u"false", 5); return;
       case JsonKind::True: Put(u"true", 4); return;
-      case JsonKind::Number:
-        for (uint32_t i = 0; i < n->length; ++i) Put(JsonNumberChar(n, i));
-        return;
+      case JsonKind::Number: Number(n); return;
       case JsonKind::String: String(n); return;
       case JsonKind::Array:
       case JsonKind::Object: break;
@@ -83,46 +84,66 @@ class CWriter {
     for (size_t depth = frames_.Count(); depth; --depth) Put(u"  ", 2);
   }
 
+  void Number(const JsonNode* n) {
+    char16_t* out = Room(n->length);
+    if (out) {
+      JsonUnpackNumber(n, out);
+      used_ += n->length;
+    } else {
+      for (uint32_t i = 0; i < n->length; ++i) Put(JsonNumberChar(n, i));
+    }
+  }
+
   void String(const JsonNode* n) {
-    static const char16_t kHex[] = u"0123456789abcdef";
     Put(u'"');
     const char16_t* s = JsonText(n);
     const char16_t* end = s + n->length;
-    const char16_t* run = s;
     while (s < end) {
+      const char16_t* plain = JsonSkipUnescaped(s, end);
+      Put(s, static_cast<size_t>(plain - s));
+      s = plain;
+      if (s == end) break;
       char16_t c = *s;
-      if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF)) {
-        ++s;
-        continue;
-      }
       if (c >= 0xD800 && c <= 0xDBFF && end - s > 1 && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
+        Put(s, 2);
         s += 2;
         continue;
       }
-      Put(run, static_cast<size_t>(s - run));
-      char16_t escape[6] = {u'\\', 0, 0, 0, 0, 0};
-      size_t length = 2;
-      switch (c) {
-        case u'"': escape[1] = u'"'; break;
-        case u'\\': escape[1] = u'\\'; break;
-        case 0x08: escape[1] = u'b'; break;
-        case 0x0C: escape[1] = u'f'; break;
-        case 0x0A: escape[1] = u'n'; break;
-        case 0x0D: escape[1] = u'r'; break;
-        case 0x09: escape[1] = u't'; break;
-        default:
-          escape[1] = u'u';
-          escape[2] = kHex[(c >> 12) & 15];
-          escape[3] = kHex[(c >> 8) & 15];
-          escape[4] = kHex[(c >> 4) & 15];
-          escape[5] = kHex[c & 15];
-          length = 6;
-      }
-      Put(escape, length);
-      run = ++s;
+      Escape(c);
+      ++s;
     }
-    Put(run, static_cast<size_t>(s - run));
     Put(u'"');
+  }
+
+  void Escape(char16_t c) {
+    static const char16_t kHex[] = u"0123456789abcdef";
+    char16_t escape[6] = {u'\\', 0, 0, 0, 0, 0};
+    size_t length = 2;
+    switch (c) {
+      case u'"': escape[1] = u'"'; break;
+      case u'\\': escape[1] = u'\\'; break;
+      case 0x08: escape[1] = u'b'; break;
+      case 0x0C: escape[1] = u'f'; break;
+      case 0x0A: escape[1] = u'n'; break;
+      case 0x0D: escape[1] = u'r'; break;
+      case 0x09: escape[1] = u't'; break;
+      default:
+        escape[1] = u'u';
+        escape[2] = kHex[(c >> 12) & 15];
+        escape[3] = kHex[(c >> 8) & 15];
+        escape[4] = kHex[(c >> 4) & 15];
+        escape[5] = kHex[c & 15];
+        length = 6;
+    }
+    Put(escape, length);
+  }
+
+  // Room for `count` characters at the end of the buffer, flushing it first when needed; null
+  // when the buffer cannot hold that many at all. The caller adds what it wrote to used_.
+  char16_t* Room(size_t count) {
+    if (count > kBuffer) return nullptr;
+    if (kBuffer - used_ < count) Flush();
+    return buffer_ + used_;
   }
 
   void Put(char16_t c) {
@@ -131,6 +152,11 @@ class CWriter {
   }
 
   void Put(const char16_t* chars, size_t count) {
+    if (kBuffer - used_ >= count) {
+      memcpy(buffer_ + used_, chars, count * 2);
+      used_ += count;
+      return;
+    }
     while (count) {
       if (used_ == kBuffer) Flush();
       size_t n = kBuffer - used_ < count ? kBuffer - used_ : count;
@@ -150,7 +176,7 @@ class CWriter {
     if (JsonFailed(r) && !JsonFailed(result_)) result_ = r;
   }
 
-  static constexpr size_t kBuffer = 16384;
+  static constexpr size_t kBuffer = 32768;
   JsonSink* sink_;
   bool pretty_;
   JsonResult result_ = kJsonOk;

@@ -39,7 +39,9 @@ JsonNode* Parse(const std::vector<char16_t>& text) {
   return root;
 }
 
-void ReadNumbers(const JsonNode* n) {
+void ReadNumbers(const JsonNode* entry) {
+  JsonNumberCopy copy;
+  const JsonNode* n = JsonEntryNode(entry, &copy);
   if (n->kind == JsonKind::Number) {
     double d;
     int64_t i;

@@ -111,7 +111,9 @@ double LibraryReading(const JsonNode* number) {
   return strtod(ascii.c_str(), nullptr);
 }
 
-void Compare(const JsonNode* n, const Value& v) {
+void Compare(const JsonNode* entry, const Value& v) {
+  JsonNumberCopy copy;
+  const JsonNode* n = JsonEntryNode(entry, &copy);
   switch (n->kind) {
     case JsonKind::Null: Check(v.IsNull()); return;
     case JsonKind::True: Check(v.IsBool() && v.GetBool()); return;
