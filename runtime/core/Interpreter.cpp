@@ -127,8 +127,17 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
       case OP_LOADK: R[A_] = K[*pc++]; break;
       case OP_GETGLOBAL: R[A_] = G[*pc++]; break;
       case OP_SETGLOBAL: G[*pc++] = R[A_]; break;
-      case OP_GETUPV: R[A_] = fr->closure->upvalues[B_]; break;
-      case OP_SETUPV: fr->closure->upvalues[B_] = R[A_]; break;
+      case OP_GETUPV: case OP_SETUPV: {
+        // A function with captures reached by CALLF has no closure: refuse, never read wild.
+        if (!fr->closure || B_ >= fr->closure->upvalues.size()) {
+          VM_SAVE();
+          st = Error("no captured value %u", unsigned(B_));
+          goto on_status;
+        }
+        Value& u = fr->closure->upvalues[B_];
+        if ((w & 0xFF) == OP_GETUPV) R[A_] = u; else u = R[A_];
+        break;
+      }
       case OP_GETFIELD: {
         const Value& o = R[B_];
         unsigned c = C_;

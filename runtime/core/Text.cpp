@@ -54,11 +54,21 @@ std::u16string FormatDouble(double d) {
   if (d != d) return u"nan";
   if (std::isinf(d)) return d > 0 ? u"inf" : u"-inf";
   if (d == 0) return std::signbit(d) ? u"-0" : u"0";
-  char buf[40];
-  // The shortest text that reads back as the same double.
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+  char buf[64];
+  // The shortest digits that read back as the same double...
+  int precision = 1;
+  for (; precision < 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, d);
     if (std::strtod(buf, nullptr) == d) break;
+  }
+  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, d);
+  int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+  // ...written without an exponent in the usual range, so that 180 is "180", not "1.8e+02".
+  if (exponent >= -5 && exponent < 17) {
+    int decimals = precision - 1 - exponent;
+    std::snprintf(buf, sizeof buf, "%.*f", decimals > 0 ? decimals : 0, d);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
   }
   return Widen(buf);
 }
