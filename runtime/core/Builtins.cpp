@@ -53,23 +53,9 @@ int CArgs::Integer(unsigned i, int64_t* out) {
   return ST_OK;
 }
 
-char16_t FoldCase(char16_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return char16_t(c + 32);
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return char16_t(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return char16_t(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return char16_t(c + 80);
-  return c;
-}
+char16_t FoldCase(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
 
-char16_t UpperCase(char16_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 32);
-  if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return char16_t(c - 32);
-  if (c >= 0x430 && c <= 0x44F) return char16_t(c - 32);
-  if (c >= 0x450 && c <= 0x45F) return char16_t(c - 80);
-  return c;
-}
+char16_t UpperCase(char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c; }
 
 static BuiltinFunction* Table() {
   static BuiltinFunction table[kBuiltinCount];
@@ -79,6 +65,7 @@ static BuiltinFunction* Table() {
     RegisterMathBuiltins(table);
     RegisterDataBuiltins(table);
     RegisterSystemBuiltins(table);
+    RegisterJsonBuiltins(table);
     filled = true;
   }
   return table;
@@ -86,7 +73,6 @@ static BuiltinFunction* Table() {
 
 int CVm::CallBuiltin(unsigned id, Value* args, unsigned count, Value* result) {
   if (id >= kBuiltinCount) return Error("invalid built-in");
-  if (id >= kFirstJsonBuiltin) return host_->Json(*this, id, args, count, result);
   BuiltinFunction fn = Table()[id];
   if (!fn) return Error("built-in not available");
   CArgs a{*this, id, args, count, result};

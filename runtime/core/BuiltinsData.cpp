@@ -50,8 +50,8 @@ int Reduce(CArgs& a) {
   a.vm.tempRoots.push_back(acc);
   int st = ST_OK;
   for (; i < arr->items.size(); ++i) {
-    Value args[3] = {acc, arr->items[i], Value::Int(int64_t(i))};
-    st = a.vm.CallValue(fn, args, 3, &acc);
+    Value args[2] = {acc, arr->items[i]};
+    st = a.vm.CallValue(fn, args, 2, &acc);
     if (st) break;
     a.vm.tempRoots[rootAt] = acc;
   }
@@ -120,6 +120,7 @@ struct GcStringBuilder final : GcHandle {
       return ST_OK;
     }
     if (name == u"toString") { *out = vm.Str(text); return ST_OK; }
+    if (name == u"length") { *out = Value::Int(int64_t(text.size())); return ST_OK; }
     if (name == u"clear") { text.clear(); *out = Value(); return ST_OK; }
     return GcHandle::CallMember(vm, name, args, count, out);
   }
@@ -132,13 +133,58 @@ int StringBuilder(CArgs& a) {
   return a.Return(Value::Object(VK_HANDLE, sb));
 }
 
+// propbag(): members by name without case; a member never set reads as null.
+struct GcPropBag final : GcHandle {
+  CVm* vm;
+  GcMap* map;  // keys in lower case; values are [name as first set, value]
+  GcPropBag(CVm* v, GcMap* m) : vm(v), map(m) {}
+  void Trace(CHeap& heap) override { heap.MarkObject(map); }
+  static std::u16string Key(const std::u16string& name) {
+    std::u16string k = name;
+    for (char16_t& c : k) c = FoldCase(c);
+    return k;
+  }
+  int GetMember(CVm& v, const std::u16string& name, Value* out) override {
+    Value* slot = map->Find(v.Str(Key(name)));
+    *out = slot ? static_cast<GcArray*>(slot->o)->items[1] : Value();
+    return ST_OK;
+  }
+  int SetMember(CVm& v, const std::u16string& name, const Value& value) override {
+    Value* slot = map->Insert(v.Str(Key(name)));
+    if (slot->kind != VK_ARRAY) {
+      GcArray* pair = v.NewArray();
+      pair->items = {v.Str(name), Value()};
+      *slot = Value::Object(VK_ARRAY, pair);
+    }
+    static_cast<GcArray*>(slot->o)->items[1] = value;
+    return ST_OK;
+  }
+  bool Text(std::u16string* out) const override {
+    out->assign(u"{");
+    bool first = true;
+    for (const MapEntry& e : map->entries) {
+      if (e.removed) continue;
+      auto* pair = static_cast<GcArray*>(e.value.o);
+      if (!first) out->push_back(u',');
+      first = false;
+      vm->AppendJson(pair->items[0], out);
+      out->push_back(u':');
+      vm->AppendJson(pair->items[1], out);
+    }
+    out->push_back(u'}');
+    return true;
+  }
+};
+
 }  // namespace
 
 void RegisterDataBuiltins(BuiltinFunction* t) {
   t[0] = Len;
   t[35] = StringBuilder;
   t[61] = IsEmpty;
-  t[68] = [](CArgs& a) { return a.Return(Value::Object(VK_MAP, a.vm.NewMap())); };
+  t[68] = [](CArgs& a) {
+    return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcPropBag>(&a.vm, a.vm.NewMap())));
+  };
   t[75] = Reduce;
   t[77] = StringList;
   t[78] = Join;

@@ -17,7 +17,6 @@ int Unary(CArgs& a) {
 double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 double Rad(double x) { return x * 3.14159265358979323846 / 180.0; }
 double Deg(double x) { return x * 180.0 / 3.14159265358979323846; }
-double Ramp(double x) { return x > 0 ? x : 0; }
 double Sqrt(double x) { return std::sqrt(x); }
 double Log(double x) { return std::log(x); }
 double Log10(double x) { return std::log10(x); }
@@ -136,39 +135,43 @@ int CeilFloor(CArgs& a, bool ceil) {
   return IntOrDouble(a, ceil ? std::ceil(x) : std::floor(x));
 }
 
-// sum, min and max take numbers or arrays of numbers.
+// sum adds with `+`, min and max order with `<`; an Array argument counts its elements.
 int Fold(CArgs& a, int mode) {  // 0 sum, 1 min, 2 max
   Value acc;
   bool have = false;
   auto take = [&](const Value& v) -> int {
-    if (!v.IsNumber() && v.kind != VK_BOOL) {
-      if (mode != 0 && v.kind == VK_STRING && (!have || acc.kind == VK_STRING)) {
-        if (!have) { acc = v; have = true; return ST_OK; }
-        bool less;
-        if (int st = a.vm.Less(v, acc, false, &less)) return st;
-        if ((mode == 1) == less) acc = v;
-        return ST_OK;
-      }
-      return a.vm.Error("%s: %s is not a number", a.Name(), KindName(v.kind));
-    }
-    if (!have) { acc = v.kind == VK_BOOL ? Value::Int(v.b) : v; have = true; return ST_OK; }
+    if (!have) { acc = v; have = true; return ST_OK; }
     if (mode == 0) return a.vm.Arith(OP_ADD, acc, v, &acc);
     bool less;
-    if (int st = a.vm.Less(v, acc, false, &less)) return st;
-    if ((mode == 1) == less) acc = v;
+    if (mode == 1 ? a.vm.Less(v, acc, false, &less) : a.vm.Less(acc, v, false, &less)) {
+      std::u16string reason;
+      a.vm.AppendText(a.vm.Exception(), &reason);
+      return a.vm.ErrorText(Widen(a.Name()) + u": " + reason);
+    }
+    if (less) acc = v;
     return ST_OK;
   };
   for (unsigned i = 0; i < a.n; ++i) {
     const Value& v = a.a[i];
     if (v.kind == VK_ARRAY) {
-      for (const Value& item : static_cast<GcArray*>(v.o)->items)
+      Value keep = v;
+      for (const Value& item : static_cast<GcArray*>(keep.o)->items)
         if (int st = take(item)) return st;
-    } else if (!v.IsNull()) {
+    } else {
       if (int st = take(v)) return st;
     }
   }
   if (!have) return mode == 0 ? a.ReturnInt(0) : a.Return(Value());
+  if (mode == 0 && acc.kind == VK_BOOL) acc = Value::Int(acc.b);
   return a.Return(acc);
+}
+
+int Ramp(CArgs& a) {
+  const Value& v = a.a[0];
+  if (v.kind == VK_INT || v.kind == VK_MONEY) return a.Return(v.i > 0 ? v : (v.kind == VK_INT ? Value::Int(0) : Value::Money(0)));
+  double x;
+  if (int st = a.Number(0, &x)) return st;
+  return a.ReturnDouble(x > 0 ? x : 0);
 }
 
 }  // namespace
@@ -197,7 +200,7 @@ void RegisterMathBuiltins(BuiltinFunction* t) {
   t[53] = Atan;
   t[62] = [](CArgs& a) { return a.ReturnDouble(NAN); };
   t[63] = [](CArgs& a) { return a.ReturnDouble(INFINITY); };
-  t[64] = Unary<Ramp>;
+  t[64] = Ramp;
   t[76] = Dice;
   t[79] = Round;
   t[80] = [](CArgs& a) { return CeilFloor(a, true); };

@@ -35,10 +35,6 @@ int Now(CArgs& a, bool utc) {
   return a.ReturnText(Widen(buf));
 }
 
-double StartMs(CVm& vm) {
-  static double start = vm.NowMs();
-  return start;
-}
 
 int GiveWay(CArgs& a, WaitKind kind, const Value& on, double deadline) {
   if (!a.vm.CanYield()) return a.Fail("cannot wait inside a callback");
@@ -79,10 +75,14 @@ int WaitAll(CArgs& a) {
   return GiveWay(a, WK_ALL, a.a[0], deadline);
 }
 
-// event([signalled]): stays set until reset, so every waiter goes on.
+// event([manual]): an automatic event lets one waiter through and resets itself; a manual one
+// stays set until reset, so every waiter goes on.
 struct GcEvent final : GcHandle {
-  bool set = false;
+  bool set = false, manual = false;
   bool Signalled() const override { return set; }
+  void Acquire() override {
+    if (!manual) set = false;
+  }
   int GetMember(CVm& vm, const std::u16string& name, Value* out) override {
     if (name == u"isSet") { *out = Value::Bool(set); return ST_OK; }
     return GcHandle::GetMember(vm, name, out);
@@ -100,7 +100,12 @@ struct GcMutex final : GcHandle {
   bool Signalled() const override { return !locked; }
   void Acquire() override { locked = true; }
   int CallMember(CVm& vm, const std::u16string& name, Value* args, unsigned count, Value* out) override {
-    if (name == u"unlock") { locked = false; *out = Value(); return ST_OK; }
+    if (name == u"unlock") {
+      if (!locked) return vm.Error("unlock: the mutex is not held");
+      locked = false;
+      *out = Value();
+      return ST_OK;
+    }
     if (name == u"trylock") { bool got = !locked; locked = true; *out = Value::Bool(got); return ST_OK; }
     if (name == u"lock") {
       if (!locked) { locked = true; *out = Value::Bool(true); return ST_OK; }
@@ -111,21 +116,35 @@ struct GcMutex final : GcHandle {
   }
 };
 
-// newasync(): a result that some fiber completes later; await() waits for it.
+// newasync(): a result that some fiber completes later; async(f) makes one that its fiber
+// settles. await() waits for it.
 struct GcAsync final : GcHandle {
   bool done = false, failed = false;
   Value value;
-  void Trace(CHeap& heap) override { heap.Mark(value); }
-  bool Signalled() const override { return done; }
-  Value WaitResult(bool* fail) const override { *fail = failed; return value; }
+  GcFiber* fiber = nullptr;
+  void Trace(CHeap& heap) override {
+    heap.Mark(value);
+    heap.MarkObject(fiber);
+  }
+  bool Settled() const {
+    return done || (fiber && (fiber->state == FS_DONE || fiber->state == FS_FAILED));
+  }
+  bool Signalled() const override { return Settled(); }
+  Value WaitResult(bool* fail) const override {
+    if (!done && fiber) {
+      *fail = fiber->state == FS_FAILED;
+      return fiber->result;
+    }
+    *fail = failed;
+    return value;
+  }
   int GetMember(CVm& vm, const std::u16string& name, Value* out) override {
-    if (name == u"done") { *out = Value::Bool(done); return ST_OK; }
-    if (name == u"value") { *out = value; return ST_OK; }
+    if (name == u"done") { *out = Value::Bool(Settled()); return ST_OK; }
     return GcHandle::GetMember(vm, name, out);
   }
   int CallMember(CVm& vm, const std::u16string& name, Value* args, unsigned count, Value* out) override {
     if (name == u"complete" || name == u"fail") {
-      if (done) return vm.Error("%s: the result is already complete", name == u"fail" ? "fail" : "complete");
+      if (Settled() || fiber) return vm.Error("%s: the result is already complete", name == u"fail" ? "fail" : "complete");
       done = true;
       failed = name == u"fail";
       value = count ? args[0] : Value();
@@ -136,10 +155,19 @@ struct GcAsync final : GcHandle {
   }
 };
 
+int Await(CArgs& a) {
+  if (a.a[0].kind != VK_HANDLE || !dynamic_cast<GcAsync*>(static_cast<GcHandle*>(a.a[0].o)))
+    return a.Fail("the argument must be an async result");
+  int st = WaitOne(a);
+  if (st == ST_YIELD) a.vm.Current()->timeoutThrows = true;
+  return st;
+}
+
 int Async(CArgs& a) {
   if (a.a[0].kind != VK_FUNCTION) return a.Fail("the first argument must be a function");
-  GcFiber* f = a.vm.NewFiber(a.a[0], a.a + 1, a.n - 1);
-  return a.Return(Value::Object(VK_FIBER, f));
+  auto* result = a.vm.Heap().New<GcAsync>();
+  result->fiber = a.vm.NewFiber(a.a[0], a.a + 1, a.n - 1);
+  return a.Return(Value::Object(VK_HANDLE, result));
 }
 
 // writer(path[, append]): text written as UTF-8 when it is closed.
@@ -149,11 +177,11 @@ struct GcWriter final : GcHandle {
   size_t Bytes() const override { return sizeof(*this) + text.capacity() * 2; }
   int CallMember(CVm& vm, const std::u16string& name, Value* args, unsigned count, Value* out) override {
     *out = Value();
-    if (name == u"write" || name == u"writeln") {
-      if (closed) return vm.Error("%s: the writer is closed", name == u"write" ? "write" : "writeln");
+    if (name == u"write" || name == u"writeline") {
+      if (closed) return vm.Error("%s: the writer is closed", name == u"write" ? "write" : "writeline");
       for (unsigned i = 0; i < count; ++i)
         if (int st = vm.ToText(args[i], &text)) return st;
-      if (name == u"writeln") text += u"\r\n";
+      if (name == u"writeline") text += u"\r\n";
       return ST_OK;
     }
     if (name == u"close") {
@@ -177,25 +205,24 @@ int Writer(CArgs& a) {
   return ST_OK;
 }
 
-// reader(path): the file's text, read at once; readLine() and readAll() take from it.
+// reader(path) and linereader(path): the file's text, read at once when opened.
 struct GcReader final : GcHandle {
   std::u16string text;
   size_t pos = 0;
+  bool lines = false;
   size_t Bytes() const override { return sizeof(*this) + text.capacity() * 2; }
-  int GetMember(CVm& vm, const std::u16string& name, Value* out) override {
-    if (name == u"eof") { *out = Value::Bool(pos >= text.size()); return ST_OK; }
-    return GcHandle::GetMember(vm, name, out);
-  }
   int CallMember(CVm& vm, const std::u16string& name, Value* args, unsigned count, Value* out) override {
-    if (name == u"readAll") { *out = vm.Str(text.substr(pos)); pos = text.size(); return ST_OK; }
-    if (name == u"readLine") {
+    if (!lines && name == u"read") { *out = vm.Str(text.substr(pos)); pos = text.size(); return ST_OK; }
+    if (lines && name == u"readline") {
       if (pos >= text.size()) { *out = Value(); return ST_OK; }
       size_t e = text.find_first_of(u"\r\n", pos);
       if (e == std::u16string::npos) e = text.size();
       *out = vm.Str(text.substr(pos, e - pos));
       pos = e;
-      if (pos < text.size() && text[pos] == u'\r') ++pos;
-      if (pos < text.size() && text[pos] == u'\n') ++pos;
+      if (pos < text.size()) {
+        if (text[pos] == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n') pos += 2;
+        else ++pos;
+      }
       return ST_OK;
     }
     if (name == u"close") { pos = text.size(); *out = Value(); return ST_OK; }
@@ -203,31 +230,15 @@ struct GcReader final : GcHandle {
   }
 };
 
-int Reader(CArgs& a) {
+int Reader(CArgs& a, bool lines) {
   std::u16string path;
   if (int st = a.Text(0, &path)) return st;
   auto* r = a.vm.Heap().New<GcReader>();
+  r->lines = lines;
   *a.result = Value::Object(VK_HANDLE, r);
-  if (!a.vm.Host()->ReadFileText(path, &r->text)) return a.vm.ErrorText(u"reader: cannot read " + path);
+  if (!a.vm.Host()->ReadFileText(path, &r->text))
+    return a.vm.ErrorText(Widen(a.Name()) + u": cannot read " + path);
   a.vm.Heap().Account(r->text.size() * 2);
-  return ST_OK;
-}
-
-int LineReader(CArgs& a) {
-  std::u16string path, text;
-  if (int st = a.Text(0, &path)) return st;
-  if (!a.vm.Host()->ReadFileText(path, &text)) return a.vm.ErrorText(u"linereader: cannot read " + path);
-  GcArray* arr = a.vm.NewArray();
-  *a.result = Value::Object(VK_ARRAY, arr);
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\n' || text[i] == u'\r') {
-      arr->items.push_back(a.vm.Str(text.substr(start, i - start)));
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) arr->items.push_back(a.vm.Str(text.substr(start)));
   return ST_OK;
 }
 
@@ -236,17 +247,17 @@ int LineReader(CArgs& a) {
 void RegisterSystemBuiltins(BuiltinFunction* t) {
   t[19] = [](CArgs& a) { return Now(a, false); };
   t[20] = [](CArgs& a) { return Now(a, true); };
-  t[23] = [](CArgs& a) { return a.ReturnDouble(a.vm.NowMs() - StartMs(a.vm)); };
+  t[23] = [](CArgs& a) { return a.ReturnDouble((a.vm.NowMs() - a.vm.startMs) / 1000.0); };
   t[26] = [](CArgs& a) { return GiveWay(a, WK_NONE, Value(), -1); };
   t[36] = [](CArgs& a) {
     a.vm.Collect();
-    return a.ReturnInt(int64_t(a.vm.Heap().Count()));
+    return a.Return(Value());
   };
   t[37] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcMutex>())); };
   t[40] = [](CArgs& a) { return a.Fail("not available in this engine"); };
   t[48] = [](CArgs& a) {
     auto* e = a.vm.Heap().New<GcEvent>();
-    e->set = a.n > 0 && Truthy(a.a[0]);
+    e->manual = a.n > 0 && Truthy(a.a[0]);
     return a.Return(Value::Object(VK_HANDLE, e));
   };
   t[49] = WaitOne;
@@ -260,11 +271,11 @@ void RegisterSystemBuiltins(BuiltinFunction* t) {
   t[58] = [](CArgs& a) { return Print(a, true); };
   t[65] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcAsync>())); };
   t[66] = Async;
-  t[67] = WaitOne;
+  t[67] = Await;
   t[86] = Writer;
-  t[87] = Reader;
+  t[87] = [](CArgs& a) { return Reader(a, false); };
   t[89] = Input;
-  t[90] = LineReader;
+  t[90] = [](CArgs& a) { return Reader(a, true); };
   t[91] = [](CArgs& a) { return a.Fail("not available in this engine"); };
 }
 

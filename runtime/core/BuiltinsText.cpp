@@ -14,24 +14,18 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 int Asc(CArgs& a) {
   std::u16string s;
   if (int st = a.Text(0, &s)) return st;
-  return a.ReturnInt(s.empty() ? 0 : s[0]);
+  if (s.empty()) return a.Fail("empty string");
+  return a.ReturnInt(s[0]);
 }
 
 int Chr(CArgs& a) {
   int64_t c;
   if (int st = a.Integer(0, &c)) return st;
-  if (c < 0 || c > 0x10FFFF) return a.Fail("code out of range");
-  std::u16string s;
-  if (c >= 0x10000) {
-    s.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-    s.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-  } else {
-    s.push_back(char16_t(c));
-  }
-  return a.ReturnText(s);
+  if (c < 0 || c > 0xFFFF) return a.Fail("code out of range");
+  return a.ReturnText(std::u16string(1, char16_t(c)));
 }
 
-bool Blank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0xA0; }
+bool Blank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int Trim(CArgs& a) {
   std::u16string s;
@@ -49,6 +43,7 @@ int Substring(CArgs& a) {
   if (int st = a.Integer(1, &start)) return st;
   if (a.Has(2))
     if (int st = a.Integer(2, &length)) return st;
+  if (length < 0) return a.Fail("negative length");
   int64_t size = int64_t(s.size());
   start = Clamp(start, 0, size);
   length = Clamp(length, 0, size - start);
@@ -66,7 +61,7 @@ int CharArg(CArgs& a, unsigned i, char16_t* c) {
 
 int StrChr(CArgs& a, bool last) {
   std::u16string s;
-  char16_t c;
+  char16_t c = 0;
   if (int st = a.Text(0, &s)) return st;
   if (int st = CharArg(a, 1, &c)) return st;
   size_t p = last ? s.rfind(c) : s.find(c);
@@ -128,7 +123,9 @@ int StrCmp(CArgs& a, bool fold, int mode) {  // mode 0 whole, 1 first n, 2 the e
     x = x.substr(0, size_t(Clamp(n, 0, int64_t(x.size()))));
     y = y.substr(0, size_t(Clamp(n, 0, int64_t(y.size()))));
   } else if (mode == 2) {
-    if (x.size() > y.size()) x = x.substr(x.size() - y.size());
+    // From the last units backwards: the reversed strings compare in order.
+    x.assign(x.rbegin(), x.rend());
+    y.assign(y.rbegin(), y.rend());
   }
   return a.ReturnInt(Compare(x, y));
 }
@@ -138,7 +135,7 @@ int Replace(CArgs& a, bool fold) {
   if (int st = a.Text(0, &s)) return st;
   if (int st = a.Text(1, &find)) return st;
   if (int st = a.Text(2, &with)) return st;
-  if (find.empty()) return a.ReturnText(s);
+  if (find.empty()) return a.Fail("empty search text");
   std::u16string hay = fold ? Folded(s) : s, needle = fold ? Folded(find) : find;
   std::u16string out;
   size_t pos = 0;
@@ -178,6 +175,7 @@ int Split(CArgs& a) {
 int Space(CArgs& a) {
   int64_t n;
   if (int st = a.Integer(0, &n)) return st;
+  if (n < 0) return a.Fail("negative count");
   if (n > (int64_t(1) << 28)) return a.Fail("too long");
   return a.ReturnText(std::u16string(size_t(Clamp(n, 0, INT64_MAX)), u' '));
 }
@@ -187,6 +185,7 @@ int LeftRight(CArgs& a, bool right) {
   int64_t n;
   if (int st = a.Text(0, &s)) return st;
   if (int st = a.Integer(1, &n)) return st;
+  if (n < 0) return a.Fail("negative count");
   n = Clamp(n, 0, int64_t(s.size()));
   return a.ReturnText(right ? s.substr(s.size() - size_t(n)) : s.substr(0, size_t(n)));
 }
@@ -228,16 +227,17 @@ int Atou(CArgs& a) {
   if (a.Has(1))
     if (int st = a.Integer(1, &base)) return st;
   if (base < 2 || base > 36) return a.Fail("base must be 2 to 36");
+  size_t i = 0, e = s.size();
+  while (i < e && Blank(s[i])) ++i;
+  while (e > i && Blank(s[e - 1])) --e;
+  if (base == 16 && e - i > 2 && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) i += 2;
+  if (i == e) return a.Fail("not a number");
   uint64_t v = 0;
-  bool any = false;
-  for (char16_t c : s) {
+  for (; i < e; ++i) {
+    char16_t c = s[i];
     int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
-    if (d >= base) {
-      if (!any && Blank(c)) continue;
-      break;
-    }
+    if (d >= base) return a.Fail("not a number");
     v = v * uint64_t(base) + uint64_t(d);
-    any = true;
   }
   return a.ReturnInt(int64_t(v));
 }
@@ -271,7 +271,7 @@ int StrIns(CArgs& a) {
   if (int st = a.Text(0, &s)) return st;
   if (int st = a.Integer(1, &pos)) return st;
   if (int st = a.Text(2, &text)) return st;
-  pos = Clamp(pos, 0, int64_t(s.size()));
+  if (pos < 0 || pos > int64_t(s.size())) return a.Fail("position out of range");
   s.insert(size_t(pos), text);
   return a.ReturnText(s);
 }
@@ -311,14 +311,45 @@ int SplitLines(CArgs& a) {
   return ST_OK;
 }
 
+// Every number written in the text: digits with an optional leading '-', fraction and exponent.
 int Scan(CArgs& a) {
   std::u16string s;
   if (int st = a.Text(0, &s)) return st;
-  int64_t i;
-  double d;
-  if (ParseInteger(s, &i)) return a.ReturnInt(i);
-  if (ParseDouble(s, &d)) return a.ReturnDouble(d);
-  return a.Return(Value());
+  GcArray* arr = a.vm.NewArray();
+  *a.result = Value::Object(VK_ARRAY, arr);
+  auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t start = i;
+    if (s[i] == u'-' && digit(i + 1)) ++i;
+    else if (!digit(i)) { ++i; continue; }
+    bool real = false;
+    while (digit(i)) ++i;
+    if (i < s.size() && s[i] == u'.' && digit(i + 1)) {
+      real = true;
+      ++i;
+      while (digit(i)) ++i;
+    }
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+      size_t e = i + 1;
+      if (e < s.size() && (s[e] == u'+' || s[e] == u'-')) ++e;
+      if (digit(e)) {
+        real = true;
+        i = e;
+        while (digit(i)) ++i;
+      }
+    }
+    std::u16string text = s.substr(start, i - start);
+    int64_t n;
+    double d = 0;
+    if (!real && ParseInteger(text, &n) && text.size() < 19) {
+      arr->items.push_back(Value::Int(n));
+    } else {
+      ParseDouble(text, &d);
+      arr->items.push_back(Value::Double(d));
+    }
+  }
+  return ST_OK;
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ int GcHandle::CallMember(CVm& vm, const std::u16string& name, Value* args, unsig
   return vm.ErrorText(u"no member " + name);
 }
 
-int IVmHost::Json(CVm& vm, unsigned id, Value* args, unsigned count, Value* result) {
-  (void)id; (void)args; (void)count; (void)result;
-  return vm.Error("JSON is not available in this engine");
+int IVmHost::JsonParse(CVm& vm, const std::u16string& text, Value* result) {
+  (void)text; (void)result;
+  return vm.Error("JSONParse: JSON is not available in this engine");
 }
 
 void IVmHost::LocalTime(int parts[7], bool utc) {

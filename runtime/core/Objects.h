@@ -71,6 +71,7 @@ struct GcFiber final : GcObject {
   double deadline = -1;       // milliseconds on the machine's clock; < 0: none
   uint32_t resumeSlot = 0;
   bool resumeThrow = false;
+  bool timeoutThrows = false;  // await: a time-out throws instead of giving false
   Value resumeValue;
   GcFiber() : GcObject(GT_FIBER) {}
   void Trace(CHeap& heap) override;

@@ -80,12 +80,17 @@ bool CVm::Ready(GcFiber* f) {
     }
     default: ready = true; break;
   }
-  if (!ready && timedOut) { ready = true; value = Value(); failed = false; }
+  if (!ready && timedOut) {
+    ready = true;
+    failed = f->timeoutThrows;
+    value = failed ? Str(u"await: timed out") : Value::Bool(false);
+  }
   if (!ready) return false;
   f->state = FS_READY;
   f->waitKind = WK_NONE;
   f->waitOn = Value();
   f->resumeThrow = failed;
+  f->timeoutThrows = false;
   f->resumeValue = value;
   if (!failed && f->resumeSlot < f->stack.size()) f->stack[f->resumeSlot] = value;
   return true;

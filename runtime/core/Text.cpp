@@ -286,6 +286,11 @@ int CVm::ToText(const Value& v, std::u16string* out) {
   return w.Plain(v, out);
 }
 
+void CVm::AppendJson(const Value& v, std::u16string* out) {
+  CTextWriter w{*this, false};
+  w.Json(v, out);
+}
+
 void CVm::AppendText(const Value& v, std::u16string* out) {
   CTextWriter w{*this, false};
   w.Plain(v, out);

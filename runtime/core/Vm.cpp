@@ -23,7 +23,7 @@ void GcFiber::Trace(CHeap& heap) {
   heap.Mark(resumeValue);
 }
 
-CVm::CVm(IVmHost* host, VmLimits limits) : host_(host), limits_(limits) {}
+CVm::CVm(IVmHost* host, VmLimits limits) : host_(host), limits_(limits) { startMs = NowMs(); }
 
 CVm::~CVm() = default;
 

@@ -29,8 +29,9 @@ class IVmHost {
   }
   // A host object (GLOB flag 1); null when the engine has none.
   virtual Value BindObject(CVm& vm, const std::u16string& name) { (void)vm; (void)name; return Value(); }
-  // The JSON built-ins (ids from kFirstJsonBuiltin); engines that have no JSON library refuse.
-  virtual int Json(CVm& vm, unsigned id, Value* args, unsigned count, Value* result);
+  // Parses JSON text into the language's values (Maps, Arrays, ...); on failure throws
+  // "JSONParse: <reason>". Engines without a JSON library refuse.
+  virtual int JsonParse(CVm& vm, const std::u16string& text, Value* result);
   // The whole content of a file as UTF-16 text, and writing one (reader/writer built-ins).
   virtual bool ReadFileText(const std::u16string& path, std::u16string* text) {
     (void)path; (void)text; return false;
@@ -80,6 +81,7 @@ class CVm {
   // The string form of a value (toString() of objects is called).
   int ToText(const Value& v, std::u16string* out);
   void AppendText(const Value& v, std::u16string* out);  // no script calls: [CName] for objects
+  void AppendJson(const Value& v, std::u16string* out);  // JSON form, no script calls
   int Equals(const Value& a, const Value& b, bool* eq);
   int Less(const Value& a, const Value& b, bool orEqual, bool* result);
   int Arith(unsigned op, const Value& a, const Value& b, Value* out);
@@ -105,6 +107,7 @@ class CVm {
   const VmLimits& Limits() const { return limits_; }
   std::vector<Value> tempRoots;  // values native code holds across calls into the script
   uint64_t randomState = 0x853c49e6748fea9bull;
+  double startMs = 0;  // timer() counts from here
   const Value& Exception() const { return exception_; }
   const std::vector<TraceLine>& ExceptionTrace() const { return trace_; }
   // Collects now (also the gc() built-in); false when the live heap is over the limit.

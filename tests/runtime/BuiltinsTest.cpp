@@ -110,8 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Strings, BuiltinTest, ::testing::Values(
     BuiltinCase{u"strcmp", {"s:b", "s:a"}, "1"},
     BuiltinCase{u"strcmpn", {"s:abcd", "s:abzz", "i:2"}, "0"},
     BuiltinCase{u"strcmpni", {"s:ABcd", "s:abzz", "i:3"}, "-1"},
-    BuiltinCase{u"strrcmp", {"s:file.txt", "s:.txt"}, "0"},
-    BuiltinCase{u"strrcmpi", {"s:FILE.TXT", "s:.txt"}, "0"},
+    BuiltinCase{u"strrcmp", {"s:file.txt", "s:.txt"}, "1"},
+    BuiltinCase{u"strrcmp", {"s:a.txt", "s:b.txt"}, "-1"},
+    BuiltinCase{u"strrcmp", {"s:ab", "s:ab"}, "0"},
+    BuiltinCase{u"strrcmpi", {"s:X.TXT", "s:x.txt"}, "0"},
     BuiltinCase{u"replace", {"s:a-b-c", "s:-", "s:+"}, "a+b+c"},
     BuiltinCase{u"replacei", {"s:aXbxc", "s:x", "s:_"}, "a_b_c"},
     BuiltinCase{u"split", {"s:a,b,,c", "s:,"}, "[\"a\",\"b\",\"\",\"c\"]"},
@@ -126,16 +128,29 @@ INSTANTIATE_TEST_SUITE_P(Strings, BuiltinTest, ::testing::Values(
     BuiltinCase{u"utoa", {"i:255", "i:2"}, "11111111"},
     BuiltinCase{u"utoa", {"i:-1"}, "18446744073709551615"},
     BuiltinCase{u"atou", {"s:ff", "i:16"}, "255"},
-    BuiltinCase{u"atou", {"s:12abc"}, "12"},
+    BuiltinCase{u"atou", {"s:12abc"}, "!atou: not a number"},
+    BuiltinCase{u"atou", {"s:0x1f", "i:16"}, "31"},
     BuiltinCase{u"base64", {"s:hello"}, "aGVsbG8="},
     BuiltinCase{u"base64", {"s:\xe9"}, "w6k="},  // U+00E9 as UTF-8
     BuiltinCase{u"base64url", {"s:\xff\xfe?"}, "w7_Dvj8"},
     BuiltinCase{u"strins", {"s:abef", "i:2", "s:cd"}, "abcdef"},
     BuiltinCase{u"strtok", {"s: a, b;;c ", "s: ,;"}, "[\"a\",\"b\",\"c\"]"},
     BuiltinCase{u"splitlines", {"s:a\r\nb\nc\rd"}, "[\"a\",\"b\",\"c\",\"d\"]"},
-    BuiltinCase{u"scan", {"s: 42 "}, "42"},
-    BuiltinCase{u"scan", {"s:2.5"}, "2.5"},
-    BuiltinCase{u"scan", {"s:x"}, "null"}));
+    BuiltinCase{u"scan", {"s: 42 "}, "[42]"},
+    BuiltinCase{u"scan", {"s:a-3 b4.5e1, 7-2"}, "[-3,45,7,-2]"},
+    BuiltinCase{u"scan", {"s:x"}, "[]"},
+    BuiltinCase{u"asc", {"s:"}, "!asc: empty string"},
+    BuiltinCase{u"chr", {"i:65536"}, "!chr: code out of range"},
+    BuiltinCase{u"substring", {"s:abc", "i:0", "i:-1"}, "!substring: negative length"},
+    BuiltinCase{u"substring", {"s:abc", "i:-5", "i:2"}, "ab"},
+    BuiltinCase{u"left", {"s:abc", "i:-1"}, "!left: negative count"},
+    BuiltinCase{u"replace", {"s:abc", "s:", "s:x"}, "!replace: empty search text"},
+    BuiltinCase{u"strins", {"s:abc", "i:4", "s:x"}, "!strins: position out of range"},
+    BuiltinCase{u"space", {"i:-1"}, "!space: negative count"},
+    BuiltinCase{u"instr", {"s:abc", "s:", "i:2"}, "2"},
+    BuiltinCase{u"trim", {"s:\x0b x \x0b"}, "\x0b x \x0b"},
+    BuiltinCase{u"lcase", {"s:\xc9" "A"}, "\xc3\x89" "a"},  // only A-Z fold
+    BuiltinCase{u"split", {"s:", "s:,"}, "[\"\"]"}));
 
 INSTANTIATE_TEST_SUITE_P(Numbers, BuiltinTest, ::testing::Values(
     BuiltinCase{u"sqrt", {"i:16"}, "4"},
@@ -173,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Numbers, BuiltinTest, ::testing::Values(
     BuiltinCase{u"floor", {"d:-1.2"}, "-2"},
     BuiltinCase{u"sum", {"i:1", "d:2.5", "ai:3|4"}, "10.5"},
     BuiltinCase{u"sum", {"m:1.10", "m:2.20"}, "3.30"},
-    BuiltinCase{u"sum", {"s:x"}, "!sum: string is not a number"},
+    BuiltinCase{u"sum", {"i:1", "s:x"}, "1x"},
+    BuiltinCase{u"sum", {"ai:"}, "0"},
+    BuiltinCase{u"max", {"i:1", "s:x"}, "!max: cannot compare int with string"},
+    BuiltinCase{u"ramp", {"m:-1"}, "0.00"},
+    BuiltinCase{u"modf", {"d:-2.5"}, "[-2,-0.5]"},
     BuiltinCase{u"min", {"i:3", "ai:1|7", "d:2"}, "1"},
     BuiltinCase{u"max", {"i:3", "ai:1|7", "d:2"}, "7"},
     BuiltinCase{u"max", {"a:pear|apple"}, "pear"},
@@ -197,11 +216,30 @@ INSTANTIATE_TEST_SUITE_P(Values, BuiltinTest, ::testing::Values(
     BuiltinCase{u"typeof", {"k:"}, "7"},
     BuiltinCase{u"reduce", {"ai:", "n"}, "!reduce: the second argument must be a function"},
     BuiltinCase{u"fetch", {"s:http://x"}, "!fetch: not available in this engine"},
-    BuiltinCase{u"JSONParse", {"s:{}"}, "!JSON is not available in this engine"}));
+    BuiltinCase{u"JSONParse", {"s:{}"}, "!JSONParse: JSON is not available in this engine"},
+    BuiltinCase{u"JSONCreateObject", {}, "{}"},
+    BuiltinCase{u"JSONCreateArray", {}, "[]"},
+    BuiltinCase{u"JSONGetValue", {"k:a=1", "s:a"}, "1"},
+    BuiltinCase{u"JSONGetValue", {"k:a=1", "s:b", "s:none"}, "none"},
+    BuiltinCase{u"JSONGetValue", {"ai:5|6", "i:1"}, "6"},
+    BuiltinCase{u"JSONGetObject", {"k:a=1", "s:a"}, "null"},
+    BuiltinCase{u"JSONSetValue", {"k:a=1", "s:b", "i:2"}, "{\"a\":1,\"b\":2}"},
+    BuiltinCase{u"JSONSetValue", {"ai:5", "i:7", "i:2"}, "[5,2]"},
+    BuiltinCase{u"JSONSetValue", {"s:x", "i:7", "i:2"}, "!JSONSetValue: the first argument must be a map, or an array with an int key"},
+    BuiltinCase{u"JSONRemoveValue", {"k:a=1", "s:a"}, "true"},
+    BuiltinCase{u"JSONRemoveValue", {"k:a=1", "s:b"}, "false"},
+    BuiltinCase{u"JSONMergeObject", {"k:a=1|b=2", "k:b=3|c=4"}, "{\"a\":1,\"b\":3,\"c\":4}"},
+    BuiltinCase{u"JSONAddFromObject", {"k:a=1", "k:b=3|c=4", "a:c|z"}, "{\"a\":1,\"c\":4}"},
+    BuiltinCase{u"JSONFindArrayString", {"a:x|y", "s:y"}, "1"},
+    BuiltinCase{u"JSONFindArrayString", {"a:x|y", "s:z"}, "-1"},
+    BuiltinCase{u"JSONClone", {"k:a=1"}, "{\"a\":1}"},
+    BuiltinCase{u"JSONFormat", {"s:a\"b"}, "\"a\\\"b\""},
+    BuiltinCase{u"JSONFormat", {"k:a=1|b=2", "i:2"}, "{\n  \"a\": 1,\n  \"b\": 2\n}"},
+    BuiltinCase{u"JSONFormat", {"ai:", "i:2"}, "[]"}));
 
 TEST(Builtins, EveryIdHasAFunction) {
   TBareVm bare;
-  for (unsigned id = 0; id < kFirstJsonBuiltin; ++id) {
+  for (unsigned id = 0; id < kBuiltinCount; ++id) {
     std::vector<Value> args(kBuiltins[id].minArgs, Value::Int(1));
     Value result;
     bare.vm.CallBuiltin(id, args.data(), unsigned(args.size()), &result);
@@ -256,6 +294,41 @@ TEST(Builtins, InputReadsLinesThenNull) {
   ASSERT_EQ(ST_OK, bare.vm.CallBuiltin(unsigned(Id(u"input")), nullptr, 0, &r));
   EXPECT_EQ(VK_NULL, r.kind);
   EXPECT_EQ(u"> ", bare.host.output);
+}
+
+}  // namespace
+}  // namespace vantra
+
+namespace vantra {
+namespace {
+
+TEST(Builtins, PropBagIgnoresCaseAndGivesJson) {
+  TBareVm bare;
+  Value bag;
+  ASSERT_EQ(ST_OK, bare.vm.CallBuiltin(unsigned(Id(u"propbag")), nullptr, 0, &bag));
+  auto* h = static_cast<GcHandle*>(bag.o);
+  ASSERT_EQ(ST_OK, h->SetMember(bare.vm, u"Name", bare.vm.Str(u"x")));
+  ASSERT_EQ(ST_OK, h->SetMember(bare.vm, u"NAME", Value::Int(2)));
+  ASSERT_EQ(ST_OK, h->SetMember(bare.vm, u"other", Value()));
+  Value out;
+  ASSERT_EQ(ST_OK, h->GetMember(bare.vm, u"name", &out));
+  EXPECT_EQ(2, out.i);
+  ASSERT_EQ(ST_OK, h->GetMember(bare.vm, u"never", &out));
+  EXPECT_EQ(VK_NULL, out.kind);
+  EXPECT_EQ("{\"Name\":2,\"other\":null}", bare.Text(bag));
+}
+
+TEST(Builtins, CloneIsDeepAndDictionarySharesKeys) {
+  TBareVm bare;
+  GcMap* inner = bare.vm.NewMap();
+  *inner->Insert(bare.vm.Str(u"k")) = Value::Int(1);
+  GcArray* outer = bare.vm.NewArray();
+  outer->items.push_back(Value::Object(VK_MAP, inner));
+  Value original = Value::Object(VK_ARRAY, outer), copy;
+  ASSERT_EQ(ST_OK, bare.vm.CallBuiltin(unsigned(Id(u"JSONClone")), &original, 1, &copy));
+  *inner->Insert(bare.vm.Str(u"k")) = Value::Int(9);
+  EXPECT_EQ("[{\"k\":1}]", bare.Text(copy));
+  EXPECT_EQ("[{\"k\":9}]", bare.Text(original));
 }
 
 }  // namespace
