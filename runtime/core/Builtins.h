@@ -39,8 +39,7 @@ void RegisterSystemBuiltins(BuiltinFunction* table);
 void RegisterJsonBuiltins(BuiltinFunction* table);
 // Base64 (standard or URL-safe alphabet, padding optional) to bytes; false on a bad character.
 bool DecodeBase64(const std::u16string& text, std::string* bytes);
-// UTF-8 bytes to UTF-16 (invalid sequences become U+FFFD).
-std::u16string FromUtf8(const std::string& bytes);
+
 
 // Case folding for the case-insensitive built-ins: the letters A-Z/a-z only.
 char16_t FoldCase(char16_t c);

@@ -153,6 +153,7 @@ std::u16string FormatMoney(int64_t units);
 std::u16string FormatInt(int64_t v);
 std::u16string Widen(const char* ascii);
 std::string Narrow(const std::u16string& text);  // UTF-8
+std::u16string FromUtf8(const std::string& bytes);  // invalid sequences become U+FFFD
 // Parses a whole number text (blanks around allowed); false when it is no number.
 bool ParseInteger(const std::u16string& text, int64_t* out);
 bool ParseDouble(const std::u16string& text, double* out);
