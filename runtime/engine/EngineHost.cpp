@@ -12,6 +12,24 @@ std::wstring ModuleFolder() {
   return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
 }
 
+std::wstring RegisteredEngineFolder() {
+  wchar_t value[520] = {};
+  LONG size = sizeof value - sizeof(wchar_t);
+  if (RegQueryValueW(HKEY_CLASSES_ROOT, L"VantraScript\\shell\\open\\command", value, &size) != ERROR_SUCCESS)
+    return std::wstring();
+  std::wstring command(value);
+  std::wstring path;
+  if (!command.empty() && command[0] == L'"') {
+    size_t close = command.find(L'"', 1);
+    if (close == std::wstring::npos) return std::wstring();
+    path = command.substr(1, close - 1);
+  } else {
+    path = command.substr(0, command.find(L' '));
+  }
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
 static bool ValidUtf8(const std::string& b) {
   for (size_t i = 0; i < b.size();) {
     uint8_t c = uint8_t(b[i]);

@@ -37,6 +37,8 @@ class CEngineHost : public IVmHost {
 std::u16string DecodeText(const std::string& bytes);
 // The folder of this executable, with a trailing backslash.
 std::wstring ModuleFolder();
+// The folder of the registered console engine ("VantraScript\shell\open\command"), or empty.
+std::wstring RegisteredEngineFolder();
 // An export found by GetProcAddress, as the function type it has.
 template <class T>
 T ProcAs(FARPROC proc) { return reinterpret_cast<T>(reinterpret_cast<void*>(proc)); }

@@ -22,8 +22,11 @@ struct CDovrix {
   bool Load() {
     if (tried) return parse != nullptr;
     tried = true;
-    std::wstring folder = ModuleFolder();
-    HMODULE dovrix = LoadLibraryW((folder + L"Dovrix.dll").c_str());
+    // Beside this program, else beside the registered engine (a compiled program is usually
+    // elsewhere), else wherever the system finds it.
+    HMODULE dovrix = LoadLibraryW((ModuleFolder() + L"Dovrix.dll").c_str());
+    std::wstring engine = RegisteredEngineFolder();
+    if (!dovrix && !engine.empty()) dovrix = LoadLibraryW((engine + L"Dovrix.dll").c_str());
     if (!dovrix) dovrix = LoadLibraryW(L"Dovrix.dll");
     HMODULE korrel = GetModuleHandleW(L"KorrelCore.dll");
     if (!dovrix || !korrel) return false;

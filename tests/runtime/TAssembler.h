@@ -62,7 +62,7 @@ class TAssembler {
   std::vector<TFunction> functions{TFunction()};
   std::vector<TClass> classes;
   uint32_t mainFunction = kNoIndex;
-  struct Global { std::u16string name; uint32_t flags; };
+  struct Global { std::u16string name; uint32_t flags; std::u16string library; };
   std::vector<Global> globals;
 
   TFunction& Chunk() { return functions[0]; }
@@ -87,7 +87,10 @@ class TAssembler {
   std::vector<uint8_t> Build() {
     // Names first, so that every name is a constant before the tables are written.
     for (auto& f : functions) Str(f.name);
-    for (auto& g : globals) Str(g.name);
+    for (auto& g : globals) {
+      Str(g.name);
+      if (!g.library.empty()) Str(g.library);
+    }
     for (auto& c : classes) {
       Str(c.name);
       for (auto& fl : c.fields) Str(fl);
@@ -112,7 +115,7 @@ class TAssembler {
     });
     Section(&w, kTagGlobals, [&](std::vector<uint32_t>& s) {
       s.push_back(uint32_t(globals.size()));
-      for (auto& g : globals) s.insert(s.end(), {Str(g.name), g.flags, kNoIndex});
+      for (auto& g : globals) s.insert(s.end(), {Str(g.name), g.flags, g.library.empty() ? kNoIndex : Str(g.library)});
     });
     Section(&w, kTagFunctions, [&](std::vector<uint32_t>& s) {
       s.push_back(uint32_t(functions.size()));
