@@ -98,6 +98,63 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
     VM_RELOAD();                            \
     if (st != ST_OK) goto on_status;        \
   } while (0)
+// Dispatch in the shape of a switch; with GCC each handler jumps straight to the next one
+// through a table of label addresses, which the processor predicts far better than one
+// shared indirect jump.
+#if defined(__GNUC__)
+  static void* dispatch[256];
+  if (!dispatch[0]) {
+    for (void*& d : dispatch) d = &&L_DEFAULT;
+#define VM_LABEL(op) dispatch[op] = &&L_##op;
+    VM_LABEL(OP_NOP) VM_LABEL(OP_MOVE) VM_LABEL(OP_LOADNULL) VM_LABEL(OP_LOADBOOL) VM_LABEL(OP_LOADI)
+    VM_LABEL(OP_LOADK) VM_LABEL(OP_GETGLOBAL) VM_LABEL(OP_SETGLOBAL) VM_LABEL(OP_GETUPV)
+    VM_LABEL(OP_SETUPV) VM_LABEL(OP_GETFIELD) VM_LABEL(OP_SETFIELD) VM_LABEL(OP_GETMEMBER)
+    VM_LABEL(OP_SETMEMBER) VM_LABEL(OP_GETINDEX) VM_LABEL(OP_SETINDEX) VM_LABEL(OP_NEWARRAY)
+    VM_LABEL(OP_APPEND) VM_LABEL(OP_NEWMAP) VM_LABEL(OP_NEWOBJ) VM_LABEL(OP_ADD) VM_LABEL(OP_SUB)
+    VM_LABEL(OP_MUL) VM_LABEL(OP_DIV) VM_LABEL(OP_MOD) VM_LABEL(OP_BAND) VM_LABEL(OP_BOR)
+    VM_LABEL(OP_BXOR) VM_LABEL(OP_SHL) VM_LABEL(OP_SHR) VM_LABEL(OP_EQ) VM_LABEL(OP_NE)
+    VM_LABEL(OP_LT) VM_LABEL(OP_LE) VM_LABEL(OP_NOT) VM_LABEL(OP_NEG) VM_LABEL(OP_BNOT)
+    VM_LABEL(OP_ADDI) VM_LABEL(OP_JMP) VM_LABEL(OP_JMPT) VM_LABEL(OP_JMPF) VM_LABEL(OP_CALL)
+    VM_LABEL(OP_CALLF) VM_LABEL(OP_CALLM) VM_LABEL(OP_CALLB) VM_LABEL(OP_RETURN)
+    VM_LABEL(OP_RETNULL) VM_LABEL(OP_CLOSURE) VM_LABEL(OP_CONV) VM_LABEL(OP_THROW) VM_LABEL(OP_ITER)
+    VM_LABEL(OP_NEXT) VM_LABEL(OP_DELINDEX) VM_LABEL(OP_DELOBJ) VM_LABEL(OP_FIBER)
+#undef VM_LABEL
+  }
+#define VM_SWITCH(x) goto* dispatch[x];
+#define VM_CASE(op) L_##op:
+#define VM_DEFAULT L_DEFAULT:
+#define VM_NEXT                      \
+  do {                               \
+    ip = pc;                         \
+    w = *pc++;                       \
+    goto* dispatch[w & 0xFF];        \
+  } while (0)
+#else
+#define VM_SWITCH(x) switch (x)
+#define VM_CASE(op) case op:
+#define VM_DEFAULT default:
+#define VM_NEXT continue
+#endif
+// A comparison stores its Bool; when the next instruction is the JMPF or JMPT that tests it,
+// that jump is taken here too, which saves a dispatch in every loop condition.
+#define VM_TEST_RESULT(res)                                                  \
+  do {                                                                       \
+    unsigned a_ = A_;                                                        \
+    R[a_] = Value::Bool(res);                                                \
+    uint32_t next_ = *pc;                                                    \
+    if ((next_ & 0xFFFF) == (OP_JMPF | a_ << 8) || (next_ & 0xFFFF) == (OP_JMPT | a_ << 8)) { \
+      int32_t x_ = int32_t(pc[1]);                                           \
+      pc += 2;                                                               \
+      if (bool(res) == ((next_ & 0xFF) == OP_JMPT)) {                        \
+        pc += x_;                                                            \
+        if (x_ < 0 && heap_.Bytes() > heap_.Threshold()) {                   \
+          ip = pc - 2 - x_;                                                  \
+          VM_CHECK(CheckMemory());                                           \
+        }                                                                    \
+      }                                                                      \
+    }                                                                        \
+    VM_NEXT;                                                                 \
+  } while (0)
 #define A_ ((w >> 8) & 0xFF)
 #define B_ ((w >> 16) & 0xFF)
 #define C_ (w >> 24)
@@ -114,20 +171,20 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
   for (;;) {
     ip = pc;
     w = *pc++;
-    switch (w & 0xFF) {
-      case OP_NOP: break;
-      case OP_MOVE: R[A_] = R[B_]; break;
-      case OP_LOADNULL: {
+    VM_SWITCH(w & 0xFF) {
+      VM_CASE(OP_NOP) VM_NEXT;
+      VM_CASE(OP_MOVE) R[A_] = R[B_]; VM_NEXT;
+      VM_CASE(OP_LOADNULL) {
         unsigned a = A_, n = B_;
         for (unsigned i = 0; i < n; ++i) R[a + i] = Value();
-        break;
+        VM_NEXT;
       }
-      case OP_LOADBOOL: R[A_] = Value::Bool(B_ != 0); break;
-      case OP_LOADI: R[A_] = Value::Int(int16_t(w >> 16)); break;
-      case OP_LOADK: R[A_] = K[*pc++]; break;
-      case OP_GETGLOBAL: R[A_] = G[*pc++]; break;
-      case OP_SETGLOBAL: G[*pc++] = R[A_]; break;
-      case OP_GETUPV: case OP_SETUPV: {
+      VM_CASE(OP_LOADBOOL) R[A_] = Value::Bool(B_ != 0); VM_NEXT;
+      VM_CASE(OP_LOADI) R[A_] = Value::Int(int16_t(w >> 16)); VM_NEXT;
+      VM_CASE(OP_LOADK) R[A_] = K[*pc++]; VM_NEXT;
+      VM_CASE(OP_GETGLOBAL) R[A_] = G[*pc++]; VM_NEXT;
+      VM_CASE(OP_SETGLOBAL) G[*pc++] = R[A_]; VM_NEXT;
+      VM_CASE(OP_GETUPV) VM_CASE(OP_SETUPV) {
         // A function with captures reached by CALLF has no closure: refuse, never read wild.
         if (!fr->closure || B_ >= fr->closure->upvalues.size()) {
           VM_SAVE();
@@ -136,14 +193,14 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         }
         Value& u = fr->closure->upvalues[B_];
         if ((w & 0xFF) == OP_GETUPV) R[A_] = u; else u = R[A_];
-        break;
+        VM_NEXT;
       }
-      case OP_GETFIELD: {
+      VM_CASE(OP_GETFIELD) {
         const Value& o = R[B_];
         unsigned c = C_;
         if (o.kind == VK_OBJECT) {
           auto* in = static_cast<GcInstance*>(o.o);
-          if (!in->deleted && c < in->fields.size()) { R[A_] = in->fields[c]; break; }
+          if (!in->deleted && c < in->fields.size()) { R[A_] = in->fields[c]; VM_NEXT; }
           VM_SAVE();
           st = Error(in->deleted ? "object deleted" : "no field %u in %s", c, "object");
         } else {
@@ -152,12 +209,12 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         }
         goto on_status;
       }
-      case OP_SETFIELD: {
+      VM_CASE(OP_SETFIELD) {
         const Value& o = R[A_];
         unsigned b = B_;
         if (o.kind == VK_OBJECT) {
           auto* in = static_cast<GcInstance*>(o.o);
-          if (!in->deleted && b < in->fields.size()) { in->fields[b] = R[C_]; break; }
+          if (!in->deleted && b < in->fields.size()) { in->fields[b] = R[C_]; VM_NEXT; }
           VM_SAVE();
           st = Error(in->deleted ? "object deleted" : "no field %u in %s", b, "object");
         } else {
@@ -166,60 +223,60 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         }
         goto on_status;
       }
-      case OP_GETMEMBER: {
+      VM_CASE(OP_GETMEMBER) {
         uint32_t x = *pc++;
         VM_CHECK(GetMember(R[B_], x, prog_.constants[x].s, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_SETMEMBER: {
+      VM_CASE(OP_SETMEMBER) {
         uint32_t x = *pc++;
         Value v = R[B_];
         VM_CHECK(SetMember(R[A_], x, prog_.constants[x].s, v));
-        break;
+        VM_NEXT;
       }
-      case OP_GETINDEX: {
+      VM_CASE(OP_GETINDEX) {
         const Value& o = R[B_];
         const Value& k = R[C_];
         if (o.kind == VK_ARRAY && k.kind == VK_INT) {
           auto* arr = static_cast<GcArray*>(o.o);
-          if (uint64_t(k.i) < arr->items.size()) { R[A_] = arr->items[size_t(k.i)]; break; }
+          if (uint64_t(k.i) < arr->items.size()) { R[A_] = arr->items[size_t(k.i)]; VM_NEXT; }
         }
         Value ov = o, kv = k;
         VM_CHECK(GetIndex(ov, kv, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_SETINDEX: {
+      VM_CASE(OP_SETINDEX) {
         const Value& o = R[A_];
         const Value& k = R[B_];
         if (o.kind == VK_ARRAY && k.kind == VK_INT) {
           auto* arr = static_cast<GcArray*>(o.o);
-          if (uint64_t(k.i) < arr->items.size()) { arr->items[size_t(k.i)] = R[C_]; break; }
+          if (uint64_t(k.i) < arr->items.size()) { arr->items[size_t(k.i)] = R[C_]; VM_NEXT; }
         }
         Value ov = o, kv = k, vv = R[C_];
         VM_CHECK(SetIndex(ov, kv, vv));
-        break;
+        VM_NEXT;
       }
-      case OP_NEWARRAY: {
+      VM_CASE(OP_NEWARRAY) {
         VM_CHECK(CheckMemory());
         GcArray* arr = NewArray();
         unsigned b = B_, c = C_;
         arr->items.assign(R + b, R + b + c);
         heap_.Account(c * sizeof(Value));
         R[A_] = Value::Object(VK_ARRAY, arr);
-        break;
+        VM_NEXT;
       }
-      case OP_APPEND: {
+      VM_CASE(OP_APPEND) {
         const Value& o = R[A_];
         if (o.kind != VK_ARRAY) { VM_SAVE(); st = Error("cannot append to %s", KindName(o.kind)); goto on_status; }
         auto* arr = static_cast<GcArray*>(o.o);
         unsigned b = B_, c = C_;
         arr->items.insert(arr->items.end(), R + b, R + b + c);
         heap_.Account(c * sizeof(Value));
-        break;
+        VM_NEXT;
       }
-      case OP_NEWMAP: {
+      VM_CASE(OP_NEWMAP) {
         VM_CHECK(CheckMemory());
         GcMap* map = NewMap();
         unsigned b = B_, c = C_;
@@ -230,171 +287,240 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
           *map->Insert(key) = R[b + 2 * i + 1];
         }
         heap_.Account(c * 48);
-        break;
+        VM_NEXT;
       }
-      case OP_NEWOBJ: {
+      VM_CASE(OP_NEWOBJ) {
         uint32_t x = *pc++;
         VM_CHECK(CheckMemory());
         auto* in = heap_.New<GcInstance>(&prog_.classes[x]);
         R[A_] = Value::Object(VK_OBJECT, in);
-        break;
+        VM_NEXT;
       }
-      case OP_ADD: {
+      VM_CASE(OP_ADD) {
         const Value& b = R[B_];
         const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(c.i))); break; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d + c.d); break; }
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d + c.d); VM_NEXT; }
         Value bv = b, cv = c;
         VM_CHECK(Arith(OP_ADD, bv, cv, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_SUB: {
+      VM_CASE(OP_SUB) {
         const Value& b = R[B_];
         const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) - uint64_t(c.i))); break; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d - c.d); break; }
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) - uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d - c.d); VM_NEXT; }
         Value bv = b, cv = c;
         VM_CHECK(Arith(OP_SUB, bv, cv, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_MUL: {
+      VM_CASE(OP_MUL) {
         const Value& b = R[B_];
         const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) * uint64_t(c.i))); break; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d * c.d); break; }
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) * uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d * c.d); VM_NEXT; }
         Value bv = b, cv = c;
         VM_CHECK(Arith(OP_MUL, bv, cv, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_DIV: case OP_MOD: case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL:
-      case OP_SHR: {
+      VM_CASE(OP_DIV) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
+          R[A_] = Value::Int(b.i / c.i);
+          VM_NEXT;
+        }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_DIV, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_MOD) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
+          R[A_] = Value::Int(b.i % c.i);
+          VM_NEXT;
+        }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_MOD, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_BAND) VM_CASE(OP_BOR) VM_CASE(OP_BXOR) VM_CASE(OP_SHL)
+      VM_CASE(OP_SHR) {
         Value bv = R[B_], cv = R[C_];
         VM_CHECK(Arith(w & 0xFF, bv, cv, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_EQ: case OP_NE: {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool eq;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          eq = b.i == c.i;
-        } else {
-          Value bv = b, cv = c;
-          bool isNe = (w & 0xFF) == OP_NE;
-          if (isNe && bv.kind == VK_OBJECT) {
-            auto* in = static_cast<GcInstance*>(bv.o);
-            auto it = in->cls->operatorByName.find(NameConstant(u"!="));
-            if (it != in->cls->operatorByName.end()) {
-              VM_CHECK(CallFunctionIndex(it->second, bv, &cv, 1, &tmp));
-              R[A_] = Value::Bool(Truthy(tmp));
-              break;
-            }
-          }
-          VM_CHECK(Equals(bv, cv, &eq));
-        }
-        R[A_] = Value::Bool(((w & 0xFF) == OP_EQ) == eq);
-        break;
-      }
-      case OP_LT: case OP_LE: {
+      VM_CASE(OP_EQ) {
         const Value& b = R[B_];
         const Value& c = R[C_];
         bool res;
         if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = (w & 0xFF) == OP_LT ? b.i < c.i : b.i <= c.i;
+          res = b.i == c.i;
         } else {
           Value bv = b, cv = c;
-          VM_CHECK(Less(bv, cv, (w & 0xFF) == OP_LE, &res));
+          VM_CHECK(Equals(bv, cv, &res));
         }
-        R[A_] = Value::Bool(res);
-        break;
+        VM_TEST_RESULT(res);
       }
-      case OP_NOT: R[A_] = Value::Bool(!Truthy(R[B_])); break;
-      case OP_NEG: {
+      VM_CASE(OP_NE) {
         const Value& b = R[B_];
-        if (b.kind == VK_INT || b.kind == VK_MONEY) { R[A_] = b; R[A_].i = int64_t(0 - uint64_t(b.i)); break; }
-        if (b.kind == VK_DOUBLE) { R[A_] = Value::Double(-b.d); break; }
-        if (b.kind == VK_BOOL) { R[A_] = Value::Int(b.b ? -1 : 0); break; }
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i != c.i;
+        } else {
+          Value bv = b, cv = c;
+          auto* in = bv.kind == VK_OBJECT ? static_cast<GcInstance*>(bv.o) : nullptr;
+          auto it = in ? in->cls->operatorByName.find(NameConstant(u"!=")) : std::unordered_map<uint32_t, uint32_t>::const_iterator();
+          if (in && it != in->cls->operatorByName.end()) {
+            VM_CHECK(CallFunctionIndex(it->second, bv, &cv, 1, &tmp));
+            res = Truthy(tmp);
+          } else {
+            VM_CHECK(Equals(bv, cv, &res));
+            res = !res;
+          }
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_LT) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i < c.i;
+        } else {
+          Value bv = b, cv = c;
+          VM_CHECK(Less(bv, cv, false, &res));
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_LE) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i <= c.i;
+        } else {
+          Value bv = b, cv = c;
+          VM_CHECK(Less(bv, cv, true, &res));
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_NOT) R[A_] = Value::Bool(!Truthy(R[B_])); VM_NEXT;
+      VM_CASE(OP_NEG) {
+        const Value& b = R[B_];
+        if (b.kind == VK_INT || b.kind == VK_MONEY) { R[A_] = b; R[A_].i = int64_t(0 - uint64_t(b.i)); VM_NEXT; }
+        if (b.kind == VK_DOUBLE) { R[A_] = Value::Double(-b.d); VM_NEXT; }
+        if (b.kind == VK_BOOL) { R[A_] = Value::Int(b.b ? -1 : 0); VM_NEXT; }
         VM_SAVE();
         st = Error("invalid operand %s", KindName(b.kind));
         goto on_status;
       }
-      case OP_BNOT: {
+      VM_CASE(OP_BNOT) {
         const Value& b = R[B_];
-        if (b.kind == VK_INT) { R[A_] = Value::Int(~b.i); break; }
+        if (b.kind == VK_INT) { R[A_] = Value::Int(~b.i); VM_NEXT; }
         VM_SAVE();
         st = Error("invalid operand %s", KindName(b.kind));
         goto on_status;
       }
-      case OP_ADDI: {
+      VM_CASE(OP_ADDI) {
         const Value& b = R[B_];
         int sc = int8_t(w >> 24);
-        if (b.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(int64_t(sc)))); break; }
+        if (b.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(int64_t(sc)))); VM_NEXT; }
         Value bv = b;
         VM_CHECK(Arith(OP_ADD, bv, Value::Int(sc), &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_JMP: {
+      VM_CASE(OP_JMP) {
         int32_t x = int32_t(*pc++);
         pc += x;
         if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
-        break;
+        VM_NEXT;
       }
-      case OP_JMPT: {
+      VM_CASE(OP_JMPT) {
         int32_t x = int32_t(*pc++);
         if (Truthy(R[A_])) {
           pc += x;
           if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
         }
-        break;
+        VM_NEXT;
       }
-      case OP_JMPF: {
+      VM_CASE(OP_JMPF) {
         int32_t x = int32_t(*pc++);
         if (!Truthy(R[A_])) {
           pc += x;
           if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
         }
-        break;
+        VM_NEXT;
       }
-      case OP_CALL: {
+      VM_CASE(OP_CALL) {
         bool pushed;
         uint32_t slot = fr->base + A_;
         if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
         VM_CHECK(SetupCall(f, slot, B_, &pushed));
         if (pushed) VM_LOAD();
-        break;
+        VM_NEXT;
       }
-      case OP_CALLF: {
+      VM_CASE(OP_CALLF) {
         uint32_t x = *pc++;
         const FunctionInfo* fn = &prog_.functions[x];
         uint32_t slot = fr->base + A_;
         if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
         VM_CHECK(PushFrame(f, fn, nullptr, (fn->flags & FF_METHOD) ? slot : slot + 1, slot, B_));
         VM_LOAD();
-        break;
+        VM_NEXT;
       }
-      case OP_CALLM: {
+      VM_CASE(OP_CALLM) {
         uint32_t x = *pc++;
         bool pushed;
         uint32_t slot = fr->base + A_;
         if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        const Value& self = R[A_];
+        if (self.kind == VK_OBJECT) {
+          // The method this call site found last time, while the object's class is the same.
+          auto* in = static_cast<GcInstance*>(self.o);
+          CallSiteCache& cache = fr->fn->callCache[size_t(ip - code)];
+          if (cache.cls == in->cls && !in->deleted) {
+            VM_CHECK(PushFrame(f, cache.fn, nullptr, cache.isMethod ? slot : slot + 1, slot, B_));
+            VM_LOAD();
+            VM_NEXT;
+          }
+          auto m = in->cls->methodByName.find(x);
+          if (m != in->cls->methodByName.end() && !in->deleted) {
+            cache.cls = in->cls;
+            cache.fn = &prog_.functions[m->second];
+            cache.isMethod = (cache.fn->flags & FF_METHOD) != 0;
+          }
+        }
         VM_CHECK(CallMemberOf(f, slot, B_, x, &pushed));
         if (pushed) VM_LOAD();
-        break;
+        VM_NEXT;
       }
-      case OP_CALLB: {
+      VM_CASE(OP_CALLB) {
         unsigned a = A_, b = B_, c = C_;
-        Value args[256];
-        for (unsigned i = 0; i < b; ++i) args[i] = R[a + 1 + i];
+        // A copy: a built-in that calls back into the script may move the register stack.
+        Value small[8];
+        std::vector<Value> large;
+        Value* args = small;
+        if (b > 8) {
+          large.assign(R + a + 1, R + a + 1 + b);
+          args = large.data();
+        } else {
+          for (unsigned i = 0; i < b; ++i) small[i] = R[a + 1 + i];
+        }
         tmp = Value();
         VM_SAVE();
         st = CallBuiltin(c, args, b, &tmp);
         VM_RELOAD();
-        if (st == ST_OK) { R[a] = tmp; break; }
+        if (st == ST_OK) { R[a] = tmp; VM_NEXT; }
         if (st == ST_YIELD) {
           R[a] = Value();
           f->resumeSlot = fr->base + a;
@@ -402,15 +528,15 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         }
         goto on_status;
       }
-      case OP_RETURN: case OP_RETNULL: {
+      VM_CASE(OP_RETURN) VM_CASE(OP_RETNULL) {
         Value result = (w & 0xFF) == OP_RETURN ? R[A_] : Value();
         f->stack[fr->result] = result;
         f->frames.pop_back();
         if (f->frames.size() <= stopDepth) return ST_OK;
         VM_LOAD();
-        break;
+        VM_NEXT;
       }
-      case OP_CLOSURE: {
+      VM_CASE(OP_CLOSURE) {
         uint32_t x = *pc++;
         const FunctionInfo& target = prog_.functions[x];
         auto* fo = heap_.New<GcFunction>();
@@ -423,26 +549,26 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
             fo->upvalues.push_back(R[from]);
         }
         R[A_] = Value::Object(VK_FUNCTION, fo);
-        break;
+        VM_NEXT;
       }
-      case OP_CONV: {
+      VM_CASE(OP_CONV) {
         const Value& b = R[B_];
         unsigned c = C_;
-        if (c == CONV_INT && b.kind == VK_INT && b.i == int64_t(int32_t(b.i))) { R[A_] = b; break; }
-        if (c == CONV_LONG && b.kind == VK_INT) { R[A_] = b; break; }
-        if (c == CONV_DOUBLE && b.kind == VK_DOUBLE) { R[A_] = b; break; }
+        if (c == CONV_INT && b.kind == VK_INT && b.i == int64_t(int32_t(b.i))) { R[A_] = b; VM_NEXT; }
+        if (c == CONV_LONG && b.kind == VK_INT) { R[A_] = b; VM_NEXT; }
+        if (c == CONV_DOUBLE && b.kind == VK_DOUBLE) { R[A_] = b; VM_NEXT; }
         Value bv = b;
         VM_CHECK(Convert(bv, c, &tmp));
         R[A_] = tmp;
-        break;
+        VM_NEXT;
       }
-      case OP_THROW:
+      VM_CASE(OP_THROW)
         exception_ = R[A_];
         traceCaptured_ = false;
         VM_SAVE();
         st = ST_THROW;
         goto on_status;
-      case OP_ITER: {
+      VM_CASE(OP_ITER) {
         const Value& b = R[B_];
         if (b.kind != VK_ARRAY && b.kind != VK_MAP && b.kind != VK_STRING && b.kind != VK_NULL) {
           VM_SAVE();
@@ -452,12 +578,14 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         auto* it = heap_.New<GcIterator>();
         it->source = b;
         R[A_] = Value::Object(VK_HANDLE, it);
-        break;
+        VM_NEXT;
       }
-      case OP_NEXT: {
+      VM_CASE(OP_NEXT) {
         uint32_t x = *pc++;
         const Value& iv = R[A_];
-        GcIterator* it = iv.kind == VK_HANDLE ? dynamic_cast<GcIterator*>(static_cast<GcHandle*>(iv.o)) : nullptr;
+        GcIterator* it = iv.kind == VK_HANDLE && static_cast<GcHandle*>(iv.o)->isIterator
+                             ? static_cast<GcIterator*>(iv.o)
+                             : nullptr;
         if (!it) { VM_SAVE(); st = Error("not an iterator"); goto on_status; }
         const Value& src = it->source;
         bool have = false;
@@ -476,9 +604,9 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
           }
         }
         if (!have) pc += int32_t(x);
-        break;
+        VM_NEXT;
       }
-      case OP_DELINDEX: {
+      VM_CASE(OP_DELINDEX) {
         const Value& o = R[A_];
         const Value& k = R[B_];
         if (o.kind == VK_ARRAY) {
@@ -493,25 +621,25 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
           st = Error("cannot delete from %s", KindName(o.kind));
           goto on_status;
         }
-        break;
+        VM_NEXT;
       }
-      case OP_DELOBJ: {
+      VM_CASE(OP_DELOBJ) {
         Value o = R[A_];
-        if (o.kind == VK_NULL) break;
+        if (o.kind == VK_NULL) VM_NEXT;
         if (o.kind != VK_OBJECT) { VM_SAVE(); st = Error("cannot delete %s", KindName(o.kind)); goto on_status; }
         auto* in = static_cast<GcInstance*>(o.o);
         if (in->deleted) { VM_SAVE(); st = Error("object deleted"); goto on_status; }
         if (in->cls->disposeMethod >= 0) VM_CHECK(CallFunctionIndex(uint32_t(in->cls->disposeMethod), o, nullptr, 0, &tmp));
         in->deleted = true;
-        break;
+        VM_NEXT;
       }
-      case OP_FIBER: {
+      VM_CASE(OP_FIBER) {
         unsigned a = A_, b = B_;
         GcFiber* nf = NewFiber(R[a], R + a + 1, b);
         R[a] = Value::Object(VK_FIBER, nf);
-        break;
+        VM_NEXT;
       }
-      default:
+      VM_DEFAULT
         VM_SAVE();
         st = Error("invalid instruction");
         goto on_status;
@@ -548,6 +676,11 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #undef A_
 #undef B_
 #undef C_
+#undef VM_SWITCH
+#undef VM_CASE
+#undef VM_DEFAULT
+#undef VM_NEXT
+#undef VM_TEST_RESULT
 }
 
 }  // namespace vantra

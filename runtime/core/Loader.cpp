@@ -352,6 +352,7 @@ bool LoadProgram(const uint8_t* data, size_t size, Program* out, std::string* er
   for (const FunctionInfo& f : out->functions) {
     if (f.cls != kNoIndex && f.cls >= out->classes.size()) return load.Fail("function class");
     if (!load.Code(f)) return false;
+    f.callCache.assign(f.code.size(), CallSiteCache());
   }
   return true;
 }

@@ -24,7 +24,7 @@ struct GcMap final : GcObject {
   GcMap() : GcObject(GT_MAP) {}
   void Trace(CHeap& heap) override;
   size_t Bytes() const override {
-    return sizeof(*this) + entries.capacity() * sizeof(MapEntry) + index.capacity() * 4;
+    return sizeof(*this) + entries.capacity() * sizeof(MapEntry) + index.capacity() * 8;
   }
 
   Value* Find(const Value& key);
@@ -39,7 +39,7 @@ struct GcMap final : GcObject {
  private:
   int FindSlot(const Value& key, uint32_t hash) const;
   void Rebuild(size_t capacity);
-  std::vector<int32_t> index;  // -1 empty; otherwise an entry number
+  std::vector<uint64_t> index;  // hash << 32 | entry number + 1; 0 empty
 };
 
 }  // namespace vantra

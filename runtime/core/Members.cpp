@@ -221,9 +221,17 @@ int CVm::CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameCo
       return SetupCall(f, slot, count, pushed);
     }
     case VK_HANDLE: {
-      std::vector<Value> args(f->stack.begin() + slot + 1, f->stack.begin() + slot + 1 + count);
+      Value small[8];
+      std::vector<Value> large;
+      Value* args = small;
+      if (count > 8) {
+        large.assign(f->stack.begin() + slot + 1, f->stack.begin() + slot + 1 + count);
+        args = large.data();
+      } else {
+        for (unsigned i = 0; i < count; ++i) small[i] = f->stack[slot + 1 + i];
+      }
       Value result;
-      int st = static_cast<GcHandle*>(obj.o)->CallMember(*this, name, args.data(), count, &result);
+      int st = static_cast<GcHandle*>(obj.o)->CallMember(*this, name, args, count, &result);
       if (st == ST_OK) f->stack[slot] = result;
       return st;
     }

@@ -82,6 +82,7 @@ struct GcFiber final : GcObject {
 
 // An object of the engine. Members are looked up by name; unknown names throw.
 struct GcHandle : GcObject {
+  bool isIterator = false;
   GcHandle() : GcObject(GT_HANDLE) {}
   virtual int GetMember(CVm& vm, const std::u16string& name, Value* out);
   virtual int SetMember(CVm& vm, const std::u16string& name, const Value& v);
@@ -102,6 +103,7 @@ struct GcHandle : GcObject {
 struct GcIterator final : GcHandle {
   Value source;
   size_t position = 0;
+  GcIterator() { isIterator = true; }
   void Trace(CHeap& heap) override { heap.Mark(source); }
   size_t Bytes() const override { return sizeof(*this); }
 };

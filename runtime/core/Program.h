@@ -13,6 +13,16 @@ namespace vantra {
 struct LineEntry { uint32_t pc, file, line; };
 struct HandlerEntry { uint32_t start, end, handler, reg; };
 
+struct ClassInfo;
+struct FunctionInfo;
+
+// CALLM's memory of the method it found for a class (one per instruction word).
+struct CallSiteCache {
+  const ClassInfo* cls = nullptr;
+  const FunctionInfo* fn = nullptr;
+  bool isMethod = false;
+};
+
 struct FunctionInfo {
   uint32_t name = 0, flags = 0, cls = 0, params = 0, registers = 0, file = 0, line = 0;
   std::vector<uint32_t> captures;
@@ -20,6 +30,7 @@ struct FunctionInfo {
   std::vector<LineEntry> lines;
   std::vector<HandlerEntry> handlers;
   std::u16string displayName;
+  mutable std::vector<CallSiteCache> callCache;  // sized like code when loaded
 };
 
 struct MemberEntry { uint32_t name, kind, function; };
