@@ -500,7 +500,16 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
             cache.isMethod = (cache.fn->flags & FF_METHOD) != 0;
           }
         }
-        VM_CHECK(CallMemberOf(f, slot, B_, x, &pushed));
+        VM_SAVE();
+        st = CallMemberOf(f, slot, B_, x, &pushed);
+        VM_RELOAD();
+        if (st == ST_YIELD) {
+          // A handle's member gave way (mutex.lock): the answer arrives when the fiber resumes.
+          R[A_] = Value();
+          f->resumeSlot = slot;
+          return ST_YIELD;
+        }
+        if (st != ST_OK) goto on_status;
         if (pushed) VM_LOAD();
         VM_NEXT;
       }

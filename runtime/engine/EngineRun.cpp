@@ -1,5 +1,7 @@
 #include "EngineRun.h"
 
+#include <cwchar>
+
 namespace vantra {
 
 int RunByteCode(const std::vector<uint8_t>& bytes, const std::vector<std::u16string>& args,
@@ -11,7 +13,15 @@ int RunByteCode(const std::vector<uint8_t>& bytes, const std::vector<std::u16str
     *error = Widen(loadError.c_str()) + u"\n";
     return 3;
   }
-  CVm vm(host);
+  VmLimits limits;
+  // VANTRA_MEMORY_LIMIT_MB lowers (or raises) the allocation limit, e.g. for tests.
+  wchar_t value[32];
+  DWORD n = GetEnvironmentVariableW(L"VANTRA_MEMORY_LIMIT_MB", value, 32);
+  if (n > 0 && n < 32) {
+    unsigned long mb = wcstoul(value, nullptr, 10);
+    if (mb >= 1 && mb <= (1ul << 20)) limits.memoryLimit = size_t(mb) << 20;
+  }
+  CVm vm(host, limits);
   vm.Load(std::move(program));
   int code = vm.Run(args);
   *error = vm.UncaughtReport();
