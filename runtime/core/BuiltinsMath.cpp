@@ -151,16 +151,26 @@ int Fold(CArgs& a, int mode) {  // 0 sum, 1 min, 2 max
     if (less) acc = v;
     return ST_OK;
   };
-  for (unsigned i = 0; i < a.n; ++i) {
+  // The running sum may be a value an operator of the script just made: keep it rooted while
+  // further operators run.
+  size_t rootAt = a.vm.tempRoots.size();
+  a.vm.tempRoots.push_back(Value());
+  int st = ST_OK;
+  for (unsigned i = 0; i < a.n && st == ST_OK; ++i) {
     const Value& v = a.a[i];
     if (v.kind == VK_ARRAY) {
-      Value keep = v;
-      for (const Value& item : static_cast<GcArray*>(keep.o)->items)
-        if (int st = take(item)) return st;
+      auto* arr = static_cast<GcArray*>(v.o);
+      for (size_t k = 0; k < arr->items.size() && st == ST_OK; ++k) {
+        st = take(arr->items[k]);
+        a.vm.tempRoots[rootAt] = acc;
+      }
     } else {
-      if (int st = take(v)) return st;
+      st = take(v);
+      a.vm.tempRoots[rootAt] = acc;
     }
   }
+  a.vm.tempRoots.resize(rootAt);
+  if (st) return st;
   if (!have) return mode == 0 ? a.ReturnInt(0) : a.Return(Value());
   if (mode == 0 && acc.kind == VK_BOOL) acc = Value::Int(acc.b);
   return a.Return(acc);

@@ -73,7 +73,8 @@ class CHeap {
 
   size_t Bytes() const { return bytes_; }
   size_t Count() const { return count_; }
-  size_t Threshold() const { return threshold_; }
+  size_t Threshold() const { return stress ? 0 : threshold_; }
+  bool stress = false;  // collect at every safe point (tests that hunt for unrooted values)
   size_t collections = 0;
 
  private:

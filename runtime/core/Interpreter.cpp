@@ -77,6 +77,9 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
   int st = ST_OK;
   Value tmp;
   uint32_t w;
+  // Handlers declare nothing with a destructor: the label dispatch leaves a handler by a
+  // computed goto, which runs no destructors. What needs one lives here.
+  std::vector<Value> manyArgs;
 
 #define VM_LOAD()                           \
   do {                                      \
@@ -517,11 +520,10 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         unsigned a = A_, b = B_, c = C_;
         // A copy: a built-in that calls back into the script may move the register stack.
         Value small[8];
-        std::vector<Value> large;
         Value* args = small;
         if (b > 8) {
-          large.assign(R + a + 1, R + a + 1 + b);
-          args = large.data();
+          manyArgs.assign(R + a + 1, R + a + 1 + b);
+          args = manyArgs.data();
         } else {
           for (unsigned i = 0; i < b; ++i) small[i] = R[a + 1 + i];
         }

@@ -23,7 +23,10 @@ void GcFiber::Trace(CHeap& heap) {
   heap.Mark(resumeValue);
 }
 
-CVm::CVm(IVmHost* host, VmLimits limits) : host_(host), limits_(limits) { startMs = NowMs(); }
+CVm::CVm(IVmHost* host, VmLimits limits) : host_(host), limits_(limits) {
+  startMs = NowMs();
+  heap_.stress = limits.gcStress;
+}
 
 CVm::~CVm() = default;
 

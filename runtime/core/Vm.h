@@ -47,6 +47,7 @@ struct VmLimits {
   size_t maxFrames = 10000;        // script call depth
   int maxNativeDepth = 150;        // script called back from native code (sort comparers, ...)
   size_t memoryLimit = size_t(1) << 30;  // live heap bytes
+  bool gcStress = false;           // collect at every safe point
 };
 
 class CVm {

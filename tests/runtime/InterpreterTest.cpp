@@ -360,3 +360,33 @@ TEST(Program, MainGetsArgumentsAndItsResultIsTheExitCode) {
 
 }  // namespace
 }  // namespace vantra
+
+namespace vantra {
+namespace {
+
+// The same programs with a collection at every safe point give the same output: nothing the
+// machine still uses is left unrooted.
+TEST(Collector, ProgramsRunTheSameWhenEverySafePointCollects) {
+  std::vector<TAssembler> programs = {ThrowingProgram(true), ThrowingProgram(false)};
+  TAssembler classes = ClassProgram();
+  TFunction& f = classes.Chunk();
+  f.registers = 12;
+  f.OpX(OP_NEWOBJ, 0, 0, 1).LoadI(1, 3).LoadI(2, 2).OpX(OP_CALLF, 0, 2, classes.classes[1].constructor);
+  f.OpX(OP_NEWOBJ, 1, 0, 1).LoadI(2, 1).LoadI(3, 1).OpX(OP_CALLF, 1, 2, classes.classes[1].constructor);
+  f.Op(OP_ADD, 2, 0, 1).Op(OP_ADD, 2, 2, 1).Op(OP_MOVE, 4, 2).Op(OP_CALLB, 3, 1, kPrintln).Op(OP_RETNULL);
+  programs.push_back(classes);
+  for (TAssembler& a : programs) {
+    std::vector<uint8_t> bytes = a.Build();
+    TRunResult normal = RunBytes(bytes);
+    VmLimits stress;
+    stress.gcStress = true;
+    TRunResult stressed = RunBytes(bytes, stress);
+    EXPECT_EQ(normal.output, stressed.output);
+    EXPECT_EQ(normal.report, stressed.report);
+    EXPECT_EQ(normal.exitCode, stressed.exitCode);
+  }
+  EXPECT_EQ("rect 20\n", RunBytes(programs.back().Build()).output);
+}
+
+}  // namespace
+}  // namespace vantra
