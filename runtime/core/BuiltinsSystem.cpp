@@ -276,7 +276,13 @@ void RegisterSystemBuiltins(BuiltinFunction* t) {
   t[87] = [](CArgs& a) { return Reader(a, false); };
   t[89] = Input;
   t[90] = [](CArgs& a) { return Reader(a, true); };
-  t[91] = [](CArgs& a) { return a.Fail("not available in this engine"); };
+  t[91] = [](CArgs& a) {
+    std::u16string url;
+    if (int st = a.Text(0, &url)) return st;
+    Value options = a.n > 1 ? a.a[1] : Value();
+    if (!options.IsNull() && options.kind != VK_MAP) return a.Fail("the options must be a map");
+    return a.vm.Host()->Fetch(a.vm, url, options, a.result);
+  };
 }
 
 }  // namespace vantra

@@ -23,7 +23,16 @@ int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint
   unsigned kept = self + (count < fn->params ? count : fn->params);
   Value* r = f->stack.data() + base;
   for (unsigned i = kept; i < fn->registers; ++i) r[i] = Value();
-  f->frames.push_back(Frame{fn, closure, 0, 0, base, result});
+  // Filled field by field in place: building the record elsewhere and copying it in stalls on
+  // the partly written copy.
+  f->frames.emplace_back();
+  Frame& frame = f->frames.back();
+  frame.fn = fn;
+  frame.closure = closure;
+  frame.pc = 0;
+  frame.ipc = 0;
+  frame.base = base;
+  frame.result = result;
   return ST_OK;
 }
 

@@ -26,6 +26,11 @@ int IVmHost::JsonParse(CVm& vm, const std::u16string& text, Value* result) {
   return vm.Error("JSONParse: JSON is not available in this engine");
 }
 
+int IVmHost::Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result) {
+  (void)url; (void)options; (void)result;
+  return vm.Error("fetch: not available in this engine");
+}
+
 void IVmHost::LocalTime(int parts[7], bool utc) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

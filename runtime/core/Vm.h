@@ -39,6 +39,8 @@ class IVmHost {
   virtual bool WriteFileText(const std::u16string& path, const std::u16string& text, bool append) {
     (void)path; (void)text; (void)append; return false;
   }
+  // fetch(url[, options]): an HTTP request; *result a Map with "status", "headers", "body".
+  virtual int Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result);
   // Local time as year, month (1-12), day, hour, minute, second, millisecond.
   virtual void LocalTime(int parts[7], bool utc);
 };
