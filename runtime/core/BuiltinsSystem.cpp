@@ -254,7 +254,13 @@ void RegisterSystemBuiltins(BuiltinFunction* t) {
     return a.Return(Value());
   };
   t[37] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcMutex>())); };
-  t[40] = [](CArgs& a) { return a.Fail("not available in this engine"); };
+  t[40] = [](CArgs& a) {
+    std::u16string url;
+    if (int st = a.Text(0, &url)) return st;
+    Value options = a.n > 1 ? a.a[1] : Value();
+    if (!options.IsNull() && options.kind != VK_MAP) return a.Fail("the options must be a map");
+    return a.vm.Host()->EventSource(a.vm, url, options, a.result);
+  };
   t[48] = [](CArgs& a) {
     auto* e = a.vm.Heap().New<GcEvent>();
     e->manual = a.n > 0 && Truthy(a.a[0]);

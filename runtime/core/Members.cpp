@@ -31,6 +31,11 @@ int IVmHost::Fetch(CVm& vm, const std::u16string& url, const Value& options, Val
   return vm.Error("fetch: not available in this engine");
 }
 
+int IVmHost::EventSource(CVm& vm, const std::u16string& url, const Value& options, Value* result) {
+  (void)url; (void)options; (void)result;
+  return vm.Error("eventsource: not available in this engine");
+}
+
 void IVmHost::LocalTime(int parts[7], bool utc) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

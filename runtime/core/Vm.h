@@ -41,6 +41,8 @@ class IVmHost {
   }
   // fetch(url[, options]): an HTTP request; *result a Map with "status", "headers", "body".
   virtual int Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result);
+  // eventsource(url[, options]): a Handle whose read() gives the next event.
+  virtual int EventSource(CVm& vm, const std::u16string& url, const Value& options, Value* result);
   // Local time as year, month (1-12), day, hour, minute, second, millisecond.
   virtual void LocalTime(int parts[7], bool utc);
 };

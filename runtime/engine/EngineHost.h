@@ -24,6 +24,7 @@ class CEngineHost : public IVmHost {
   GcFunction* BindFunction(CVm& vm, const std::u16string& name, const std::u16string* library) override;
   int JsonParse(CVm& vm, const std::u16string& text, Value* result) override;
   int Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result) override;
+  int EventSource(CVm& vm, const std::u16string& url, const Value& options, Value* result) override;
   bool ReadFileText(const std::u16string& path, std::u16string* text) override;
   bool WriteFileText(const std::u16string& path, const std::u16string& text, bool append) override;
   void LocalTime(int parts[7], bool utc) override;

@@ -41,4 +41,33 @@ TEST(Fetch, SendsMethodHeadersAndBodyAndGivesStatusHeadersAndBody) {
   EXPECT_EQ(0u, r.exitCode);
 }
 
+TEST(EventSource, ReadsEventsInOrderThenNull) {
+  CTestWebServer server;
+  ASSERT_TRUE(server.Start(false));
+  std::string events = Utf8(server.Url(L"/events"));
+  std::string missing = Utf8(server.Url(L"/nothing"));
+  std::string script =
+      "var s = eventsource(\"" + events + "\");\n"
+      "for (var i = 0; i < 4; i++) println(s.read());\n"
+      "s.close();\n"
+      "println(s.read());\n"
+      "try { eventsource(\"" + missing + "\"); } catch (e) { println(e); }\n";
+  TempFolder folder(L"vrx_events");
+  std::wstring path = folder.Path(L"events.vantra");
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written;
+  WriteFile(f, script.data(), DWORD(script.size()), &written, nullptr);
+  CloseHandle(f);
+  TProcessResult r = RunProcess(BinFolder() + L"VRX.exe", L"\"" + path + L"\"");
+  EXPECT_EQ("{\"event\":\"greeting\",\"data\":\"hello\",\"id\":\"1\"}\n"
+            "{\"event\":\"message\",\"data\":\"two\\nlines\",\"id\":\"\"}\n"
+            "{\"event\":\"message\",\"data\":\"last\",\"id\":\"3\"}\n"
+            "null\n"
+            "null\n"
+            "eventsource: the server answered 404\n",
+            r.out)
+      << r.err;
+  EXPECT_EQ(0u, r.exitCode);
+}
+
 }  // namespace
