@@ -13,14 +13,20 @@ if [ ! -f "$program" ]; then
 fi
 . "$root/tools/wine-env.sh"
 vt_wine_env "$build"
+# The build's own engines open VantraScript files in this prefix, so that Run works at once.
+register_engines() {
+  [ -f "$build/bin/VantraRegister.exe" ] && wine "$build/bin/VantraRegister.exe" /register >/dev/null 2>&1
+}
 if [ -z "${DISPLAY:-}" ]; then
   vt_start_display
   echo "No X display: VantraStudio runs on the virtual display $DISPLAY."
   echo "Take a look with: import -display $DISPLAY -window root shot.png"
   trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
   vt_ensure_prefix
+  register_engines
   wine explorer /desktop=VantraStudio,1280x800 "$program"
 else
   vt_ensure_prefix
+  register_engines
   wine "$program"
 fi

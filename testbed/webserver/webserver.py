@@ -24,6 +24,7 @@ What a request gets is chosen by its path and query:
   /text?n=N             N bytes of UTF-8 text lines (text/plain; charset=utf-8)
   /status?code=C        status C with a short text body
   /empty                200 with Content-Length 0
+  /events               a server-sent event stream of three events, then the end of the stream
   /quit                 ends the server
 """
 import hashlib
@@ -124,6 +125,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", "0")
         self.finish_headers()
+
+    def route_events(self, query, body):
+        data = ("event: greeting\ndata: hello\nid: 1\n\n"
+                ": a comment line\ndata: two\ndata: lines\n\n"
+                "data: last\r\nid: 3\r\n\r\n").encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.finish_headers()
+        self.wfile.write(data)
 
     def route_quit(self, query, body):
         self.send_text(200, "bye\r\n")

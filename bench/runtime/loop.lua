@@ -1,0 +1,4 @@
+local t = os.clock()
+local sum = 0
+for i = 0, 10000000 - 1 do sum = sum + i end
+print("loop " .. sum .. " " .. (os.clock() - t))

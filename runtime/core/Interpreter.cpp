@@ -1,0 +1,706 @@
+// The interpreter: one switch over the opcode, operands decoded with shifts, registers as a
+// window onto the running fiber's stack. Script calls push frames on the fiber instead of
+// recursing in C++, so deep script recursion costs no native stack and fibers are plain data.
+#include "BuiltinTable.h"
+#include "ByteCodeFormat.h"
+#include "Vm.h"
+
+namespace vantra {
+
+int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint32_t base,
+                   uint32_t result, unsigned count) {
+  if (f->frames.size() >= limits_.maxFrames) return Error("stack overflow");
+  size_t need = size_t(base) + fn->registers + 1;
+  if (f->stack.size() < need) {
+    size_t grow = f->stack.size() * 2;
+    if (grow < need) grow = need;
+    if (grow < 256) grow = 256;
+    size_t before = f->stack.capacity();
+    f->stack.resize(grow);
+    heap_.Account((f->stack.capacity() - before) * sizeof(Value));
+  }
+  unsigned self = (fn->flags & FF_METHOD) ? 1 : 0;
+  unsigned kept = self + (count < fn->params ? count : fn->params);
+  Value* r = f->stack.data() + base;
+  for (unsigned i = kept; i < fn->registers; ++i) r[i] = Value();
+  // Filled field by field in place: building the record elsewhere and copying it in stalls on
+  // the partly written copy.
+  f->frames.emplace_back();
+  Frame& frame = f->frames.back();
+  frame.fn = fn;
+  frame.closure = closure;
+  frame.pc = 0;
+  frame.ipc = 0;
+  frame.base = base;
+  frame.result = result;
+  return ST_OK;
+}
+
+int CVm::SetupCall(GcFiber* f, uint32_t slot, unsigned count, bool* pushed) {
+  *pushed = false;
+  Value callee = f->stack[slot];
+  if (callee.kind != VK_FUNCTION) return Error("not a function");
+  auto* fo = static_cast<GcFunction*>(callee.o);
+  if (fo->native) {
+    std::vector<Value> args(f->stack.begin() + slot + 1, f->stack.begin() + slot + 1 + count);
+    Value result;
+    int st = fo->native(*this, fo->nativeData, args.data(), count, &result);
+    if (st == ST_OK) f->stack[slot] = result;
+    return st;
+  }
+  const FunctionInfo* fn = &prog_.functions[fo->function];
+  if (fn->flags & FF_METHOD) {
+    f->stack[slot] = fo->boundThis;
+    if (int st = PushFrame(f, fn, fo, slot, slot, count)) return st;
+  } else {
+    if (int st = PushFrame(f, fn, fo, slot + 1, slot, count)) return st;
+  }
+  *pushed = true;
+  return ST_OK;
+}
+
+void CVm::CaptureTrace(GcFiber* f) {
+  trace_.clear();
+  for (size_t i = f->frames.size(); i-- > 0;) {
+    const Frame& fr = f->frames[i];
+    uint32_t file = 0, line = 0;
+    prog_.LineOf(*fr.fn, fr.ipc, &file, &line);
+    TraceLine t;
+    t.function = fr.fn->displayName;
+    if (file < prog_.files.size()) t.file = prog_.files[file];
+    t.line = line;
+    trace_.push_back(std::move(t));
+    if (trace_.size() >= 50) break;
+  }
+  traceCaptured_ = true;
+}
+
+int CVm::Execute(GcFiber* f, size_t stopDepth) {
+  Frame* fr;
+  const uint32_t* code;
+  const uint32_t* pc;
+  const uint32_t* ip;
+  Value* R;
+  const Value* K = konst_.data();
+  Value* G = globals_.data();
+  int st = ST_OK;
+  Value tmp;
+  uint32_t w;
+  // Handlers declare nothing with a destructor: the label dispatch leaves a handler by a
+  // computed goto, which runs no destructors. What needs one lives here.
+  std::vector<Value> manyArgs;
+
+#define VM_LOAD()                           \
+  do {                                      \
+    fr = &f->frames.back();                 \
+    code = fr->fn->code.data();             \
+    pc = code + fr->pc;                     \
+    R = f->stack.data() + fr->base;         \
+  } while (0)
+#define VM_RELOAD()                         \
+  do {                                      \
+    fr = &f->frames.back();                 \
+    R = f->stack.data() + fr->base;         \
+  } while (0)
+#define VM_SAVE() (fr->ipc = uint32_t(ip - code), fr->pc = uint32_t(pc - code))
+#define VM_CHECK(expr)                      \
+  do {                                      \
+    VM_SAVE();                              \
+    st = (expr);                            \
+    VM_RELOAD();                            \
+    if (st != ST_OK) goto on_status;        \
+  } while (0)
+// Dispatch in the shape of a switch; with GCC each handler jumps straight to the next one
+// through a table of label addresses, which the processor predicts far better than one
+// shared indirect jump.
+#if defined(__GNUC__)
+  static void* dispatch[256];
+  if (!dispatch[0]) {
+    for (void*& d : dispatch) d = &&L_DEFAULT;
+#define VM_LABEL(op) dispatch[op] = &&L_##op;
+    VM_LABEL(OP_NOP) VM_LABEL(OP_MOVE) VM_LABEL(OP_LOADNULL) VM_LABEL(OP_LOADBOOL) VM_LABEL(OP_LOADI)
+    VM_LABEL(OP_LOADK) VM_LABEL(OP_GETGLOBAL) VM_LABEL(OP_SETGLOBAL) VM_LABEL(OP_GETUPV)
+    VM_LABEL(OP_SETUPV) VM_LABEL(OP_GETFIELD) VM_LABEL(OP_SETFIELD) VM_LABEL(OP_GETMEMBER)
+    VM_LABEL(OP_SETMEMBER) VM_LABEL(OP_GETINDEX) VM_LABEL(OP_SETINDEX) VM_LABEL(OP_NEWARRAY)
+    VM_LABEL(OP_APPEND) VM_LABEL(OP_NEWMAP) VM_LABEL(OP_NEWOBJ) VM_LABEL(OP_ADD) VM_LABEL(OP_SUB)
+    VM_LABEL(OP_MUL) VM_LABEL(OP_DIV) VM_LABEL(OP_MOD) VM_LABEL(OP_BAND) VM_LABEL(OP_BOR)
+    VM_LABEL(OP_BXOR) VM_LABEL(OP_SHL) VM_LABEL(OP_SHR) VM_LABEL(OP_EQ) VM_LABEL(OP_NE)
+    VM_LABEL(OP_LT) VM_LABEL(OP_LE) VM_LABEL(OP_NOT) VM_LABEL(OP_NEG) VM_LABEL(OP_BNOT)
+    VM_LABEL(OP_ADDI) VM_LABEL(OP_JMP) VM_LABEL(OP_JMPT) VM_LABEL(OP_JMPF) VM_LABEL(OP_CALL)
+    VM_LABEL(OP_CALLF) VM_LABEL(OP_CALLM) VM_LABEL(OP_CALLB) VM_LABEL(OP_RETURN)
+    VM_LABEL(OP_RETNULL) VM_LABEL(OP_CLOSURE) VM_LABEL(OP_CONV) VM_LABEL(OP_THROW) VM_LABEL(OP_ITER)
+    VM_LABEL(OP_NEXT) VM_LABEL(OP_DELINDEX) VM_LABEL(OP_DELOBJ) VM_LABEL(OP_FIBER)
+#undef VM_LABEL
+  }
+#define VM_SWITCH(x) goto* dispatch[x];
+#define VM_CASE(op) L_##op:
+#define VM_DEFAULT L_DEFAULT:
+#define VM_NEXT                      \
+  do {                               \
+    ip = pc;                         \
+    w = *pc++;                       \
+    goto* dispatch[w & 0xFF];        \
+  } while (0)
+#else
+#define VM_SWITCH(x) switch (x)
+#define VM_CASE(op) case op:
+#define VM_DEFAULT default:
+#define VM_NEXT continue
+#endif
+// A comparison stores its Bool; when the next instruction is the JMPF or JMPT that tests it,
+// that jump is taken here too, which saves a dispatch in every loop condition.
+#define VM_TEST_RESULT(res)                                                  \
+  do {                                                                       \
+    unsigned a_ = A_;                                                        \
+    R[a_] = Value::Bool(res);                                                \
+    uint32_t next_ = *pc;                                                    \
+    if ((next_ & 0xFFFF) == (OP_JMPF | a_ << 8) || (next_ & 0xFFFF) == (OP_JMPT | a_ << 8)) { \
+      int32_t x_ = int32_t(pc[1]);                                           \
+      pc += 2;                                                               \
+      if (bool(res) == ((next_ & 0xFF) == OP_JMPT)) {                        \
+        pc += x_;                                                            \
+        if (x_ < 0 && heap_.Bytes() > heap_.Threshold()) {                   \
+          ip = pc - 2 - x_;                                                  \
+          VM_CHECK(CheckMemory());                                           \
+        }                                                                    \
+      }                                                                      \
+    }                                                                        \
+    VM_NEXT;                                                                 \
+  } while (0)
+#define A_ ((w >> 8) & 0xFF)
+#define B_ ((w >> 16) & 0xFF)
+#define C_ (w >> 24)
+
+  VM_LOAD();
+  if (f->resumeThrow) {
+    f->resumeThrow = false;
+    exception_ = f->resumeValue;
+    traceCaptured_ = false;
+    ip = code + fr->ipc;
+    st = ST_THROW;
+    goto on_status;
+  }
+  for (;;) {
+    ip = pc;
+    w = *pc++;
+    VM_SWITCH(w & 0xFF) {
+      VM_CASE(OP_NOP) VM_NEXT;
+      VM_CASE(OP_MOVE) R[A_] = R[B_]; VM_NEXT;
+      VM_CASE(OP_LOADNULL) {
+        unsigned a = A_, n = B_;
+        for (unsigned i = 0; i < n; ++i) R[a + i] = Value();
+        VM_NEXT;
+      }
+      VM_CASE(OP_LOADBOOL) R[A_] = Value::Bool(B_ != 0); VM_NEXT;
+      VM_CASE(OP_LOADI) R[A_] = Value::Int(int16_t(w >> 16)); VM_NEXT;
+      VM_CASE(OP_LOADK) R[A_] = K[*pc++]; VM_NEXT;
+      VM_CASE(OP_GETGLOBAL) R[A_] = G[*pc++]; VM_NEXT;
+      VM_CASE(OP_SETGLOBAL) G[*pc++] = R[A_]; VM_NEXT;
+      VM_CASE(OP_GETUPV) VM_CASE(OP_SETUPV) {
+        // A function with captures reached by CALLF has no closure: refuse, never read wild.
+        if (!fr->closure || B_ >= fr->closure->upvalues.size()) {
+          VM_SAVE();
+          st = Error("no captured value %u", unsigned(B_));
+          goto on_status;
+        }
+        Value& u = fr->closure->upvalues[B_];
+        if ((w & 0xFF) == OP_GETUPV) R[A_] = u; else u = R[A_];
+        VM_NEXT;
+      }
+      VM_CASE(OP_GETFIELD) {
+        const Value& o = R[B_];
+        unsigned c = C_;
+        if (o.kind == VK_OBJECT) {
+          auto* in = static_cast<GcInstance*>(o.o);
+          if (!in->deleted && c < in->fields.size()) { R[A_] = in->fields[c]; VM_NEXT; }
+          VM_SAVE();
+          st = Error(in->deleted ? "object deleted" : "no field %u in %s", c, "object");
+        } else {
+          VM_SAVE();
+          st = Error("no member in %s", KindName(o.kind));
+        }
+        goto on_status;
+      }
+      VM_CASE(OP_SETFIELD) {
+        const Value& o = R[A_];
+        unsigned b = B_;
+        if (o.kind == VK_OBJECT) {
+          auto* in = static_cast<GcInstance*>(o.o);
+          if (!in->deleted && b < in->fields.size()) { in->fields[b] = R[C_]; VM_NEXT; }
+          VM_SAVE();
+          st = Error(in->deleted ? "object deleted" : "no field %u in %s", b, "object");
+        } else {
+          VM_SAVE();
+          st = Error("no member in %s", KindName(o.kind));
+        }
+        goto on_status;
+      }
+      VM_CASE(OP_GETMEMBER) {
+        uint32_t x = *pc++;
+        VM_CHECK(GetMember(R[B_], x, prog_.constants[x].s, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_SETMEMBER) {
+        uint32_t x = *pc++;
+        Value v = R[B_];
+        VM_CHECK(SetMember(R[A_], x, prog_.constants[x].s, v));
+        VM_NEXT;
+      }
+      VM_CASE(OP_GETINDEX) {
+        const Value& o = R[B_];
+        const Value& k = R[C_];
+        if (o.kind == VK_ARRAY && k.kind == VK_INT) {
+          auto* arr = static_cast<GcArray*>(o.o);
+          if (uint64_t(k.i) < arr->items.size()) { R[A_] = arr->items[size_t(k.i)]; VM_NEXT; }
+        }
+        Value ov = o, kv = k;
+        VM_CHECK(GetIndex(ov, kv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_SETINDEX) {
+        const Value& o = R[A_];
+        const Value& k = R[B_];
+        if (o.kind == VK_ARRAY && k.kind == VK_INT) {
+          auto* arr = static_cast<GcArray*>(o.o);
+          if (uint64_t(k.i) < arr->items.size()) { arr->items[size_t(k.i)] = R[C_]; VM_NEXT; }
+        }
+        Value ov = o, kv = k, vv = R[C_];
+        VM_CHECK(SetIndex(ov, kv, vv));
+        VM_NEXT;
+      }
+      VM_CASE(OP_NEWARRAY) {
+        VM_CHECK(CheckMemory());
+        GcArray* arr = NewArray();
+        unsigned b = B_, c = C_;
+        arr->items.assign(R + b, R + b + c);
+        heap_.Account(c * sizeof(Value));
+        R[A_] = Value::Object(VK_ARRAY, arr);
+        VM_NEXT;
+      }
+      VM_CASE(OP_APPEND) {
+        const Value& o = R[A_];
+        if (o.kind != VK_ARRAY) { VM_SAVE(); st = Error("cannot append to %s", KindName(o.kind)); goto on_status; }
+        auto* arr = static_cast<GcArray*>(o.o);
+        unsigned b = B_, c = C_;
+        arr->items.insert(arr->items.end(), R + b, R + b + c);
+        heap_.Account(c * sizeof(Value));
+        VM_NEXT;
+      }
+      VM_CASE(OP_NEWMAP) {
+        VM_CHECK(CheckMemory());
+        GcMap* map = NewMap();
+        unsigned b = B_, c = C_;
+        R[A_] = Value::Object(VK_MAP, map);
+        for (unsigned i = 0; i < c; ++i) {
+          const Value& key = R[b + 2 * i];
+          if (!IsKeyKind(key.kind)) { VM_SAVE(); st = Error("invalid map key %s", KindName(key.kind)); goto on_status; }
+          *map->Insert(key) = R[b + 2 * i + 1];
+        }
+        heap_.Account(c * 48);
+        VM_NEXT;
+      }
+      VM_CASE(OP_NEWOBJ) {
+        uint32_t x = *pc++;
+        VM_CHECK(CheckMemory());
+        auto* in = heap_.New<GcInstance>(&prog_.classes[x]);
+        R[A_] = Value::Object(VK_OBJECT, in);
+        VM_NEXT;
+      }
+      VM_CASE(OP_ADD) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d + c.d); VM_NEXT; }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_ADD, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_SUB) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) - uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d - c.d); VM_NEXT; }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_SUB, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_MUL) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) * uint64_t(c.i))); VM_NEXT; }
+        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d * c.d); VM_NEXT; }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_MUL, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_DIV) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
+          R[A_] = Value::Int(b.i / c.i);
+          VM_NEXT;
+        }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_DIV, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_MOD) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
+          R[A_] = Value::Int(b.i % c.i);
+          VM_NEXT;
+        }
+        Value bv = b, cv = c;
+        VM_CHECK(Arith(OP_MOD, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_BAND) VM_CASE(OP_BOR) VM_CASE(OP_BXOR) VM_CASE(OP_SHL)
+      VM_CASE(OP_SHR) {
+        Value bv = R[B_], cv = R[C_];
+        VM_CHECK(Arith(w & 0xFF, bv, cv, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_EQ) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i == c.i;
+        } else {
+          Value bv = b, cv = c;
+          VM_CHECK(Equals(bv, cv, &res));
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_NE) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i != c.i;
+        } else {
+          Value bv = b, cv = c;
+          auto* in = bv.kind == VK_OBJECT ? static_cast<GcInstance*>(bv.o) : nullptr;
+          auto it = in ? in->cls->operatorByName.find(NameConstant(u"!=")) : std::unordered_map<uint32_t, uint32_t>::const_iterator();
+          if (in && it != in->cls->operatorByName.end()) {
+            VM_CHECK(CallFunctionIndex(it->second, bv, &cv, 1, &tmp));
+            res = Truthy(tmp);
+          } else {
+            VM_CHECK(Equals(bv, cv, &res));
+            res = !res;
+          }
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_LT) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i < c.i;
+        } else {
+          Value bv = b, cv = c;
+          VM_CHECK(Less(bv, cv, false, &res));
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_LE) {
+        const Value& b = R[B_];
+        const Value& c = R[C_];
+        bool res;
+        if (b.kind == VK_INT && c.kind == VK_INT) {
+          res = b.i <= c.i;
+        } else {
+          Value bv = b, cv = c;
+          VM_CHECK(Less(bv, cv, true, &res));
+        }
+        VM_TEST_RESULT(res);
+      }
+      VM_CASE(OP_NOT) R[A_] = Value::Bool(!Truthy(R[B_])); VM_NEXT;
+      VM_CASE(OP_NEG) {
+        const Value& b = R[B_];
+        if (b.kind == VK_INT || b.kind == VK_MONEY) { R[A_] = b; R[A_].i = int64_t(0 - uint64_t(b.i)); VM_NEXT; }
+        if (b.kind == VK_DOUBLE) { R[A_] = Value::Double(-b.d); VM_NEXT; }
+        if (b.kind == VK_BOOL) { R[A_] = Value::Int(b.b ? -1 : 0); VM_NEXT; }
+        VM_SAVE();
+        st = Error("invalid operand %s", KindName(b.kind));
+        goto on_status;
+      }
+      VM_CASE(OP_BNOT) {
+        const Value& b = R[B_];
+        if (b.kind == VK_INT) { R[A_] = Value::Int(~b.i); VM_NEXT; }
+        VM_SAVE();
+        st = Error("invalid operand %s", KindName(b.kind));
+        goto on_status;
+      }
+      VM_CASE(OP_ADDI) {
+        const Value& b = R[B_];
+        int sc = int8_t(w >> 24);
+        if (b.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(int64_t(sc)))); VM_NEXT; }
+        Value bv = b;
+        VM_CHECK(Arith(OP_ADD, bv, Value::Int(sc), &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_JMP) {
+        int32_t x = int32_t(*pc++);
+        pc += x;
+        if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        VM_NEXT;
+      }
+      VM_CASE(OP_JMPT) {
+        int32_t x = int32_t(*pc++);
+        if (Truthy(R[A_])) {
+          pc += x;
+          if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        }
+        VM_NEXT;
+      }
+      VM_CASE(OP_JMPF) {
+        int32_t x = int32_t(*pc++);
+        if (!Truthy(R[A_])) {
+          pc += x;
+          if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        }
+        VM_NEXT;
+      }
+      VM_CASE(OP_CALL) {
+        bool pushed;
+        uint32_t slot = fr->base + A_;
+        if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        VM_CHECK(SetupCall(f, slot, B_, &pushed));
+        if (pushed) VM_LOAD();
+        VM_NEXT;
+      }
+      VM_CASE(OP_CALLF) {
+        uint32_t x = *pc++;
+        const FunctionInfo* fn = &prog_.functions[x];
+        uint32_t slot = fr->base + A_;
+        if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        VM_CHECK(PushFrame(f, fn, nullptr, (fn->flags & FF_METHOD) ? slot : slot + 1, slot, B_));
+        VM_LOAD();
+        VM_NEXT;
+      }
+      VM_CASE(OP_CALLM) {
+        uint32_t x = *pc++;
+        bool pushed;
+        uint32_t slot = fr->base + A_;
+        if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        const Value& self = R[A_];
+        if (self.kind == VK_OBJECT) {
+          // The method this call site found last time, while the object's class is the same.
+          auto* in = static_cast<GcInstance*>(self.o);
+          CallSiteCache& cache = fr->fn->callCache[size_t(ip - code)];
+          if (cache.cls == in->cls && !in->deleted) {
+            VM_CHECK(PushFrame(f, cache.fn, nullptr, cache.isMethod ? slot : slot + 1, slot, B_));
+            VM_LOAD();
+            VM_NEXT;
+          }
+          auto m = in->cls->methodByName.find(x);
+          if (m != in->cls->methodByName.end() && !in->deleted) {
+            cache.cls = in->cls;
+            cache.fn = &prog_.functions[m->second];
+            cache.isMethod = (cache.fn->flags & FF_METHOD) != 0;
+          }
+        }
+        VM_SAVE();
+        st = CallMemberOf(f, slot, B_, x, &pushed);
+        VM_RELOAD();
+        if (st == ST_YIELD) {
+          // A handle's member gave way (mutex.lock): the answer arrives when the fiber resumes.
+          R[A_] = Value();
+          f->resumeSlot = slot;
+          return ST_YIELD;
+        }
+        if (st != ST_OK) goto on_status;
+        if (pushed) VM_LOAD();
+        VM_NEXT;
+      }
+      VM_CASE(OP_CALLB) {
+        unsigned a = A_, b = B_, c = C_;
+        // A copy: a built-in that calls back into the script may move the register stack.
+        Value small[8];
+        Value* args = small;
+        if (b > 8) {
+          manyArgs.assign(R + a + 1, R + a + 1 + b);
+          args = manyArgs.data();
+        } else {
+          for (unsigned i = 0; i < b; ++i) small[i] = R[a + 1 + i];
+        }
+        tmp = Value();
+        VM_SAVE();
+        st = CallBuiltin(c, args, b, &tmp);
+        VM_RELOAD();
+        if (st == ST_OK) { R[a] = tmp; VM_NEXT; }
+        if (st == ST_YIELD) {
+          R[a] = Value();
+          f->resumeSlot = fr->base + a;
+          return ST_YIELD;
+        }
+        goto on_status;
+      }
+      VM_CASE(OP_RETURN) VM_CASE(OP_RETNULL) {
+        Value result = (w & 0xFF) == OP_RETURN ? R[A_] : Value();
+        f->stack[fr->result] = result;
+        f->frames.pop_back();
+        if (f->frames.size() <= stopDepth) return ST_OK;
+        VM_LOAD();
+        VM_NEXT;
+      }
+      VM_CASE(OP_CLOSURE) {
+        uint32_t x = *pc++;
+        const FunctionInfo& target = prog_.functions[x];
+        auto* fo = heap_.New<GcFunction>();
+        fo->function = x;
+        fo->upvalues.reserve(target.captures.size());
+        for (uint32_t from : target.captures) {
+          if (from & kCaptureFromUpvalue)
+            fo->upvalues.push_back(fr->closure ? fr->closure->upvalues[from & ~kCaptureFromUpvalue] : Value());
+          else
+            fo->upvalues.push_back(R[from]);
+        }
+        R[A_] = Value::Object(VK_FUNCTION, fo);
+        VM_NEXT;
+      }
+      VM_CASE(OP_CONV) {
+        const Value& b = R[B_];
+        unsigned c = C_;
+        if (c == CONV_INT && b.kind == VK_INT && b.i == int64_t(int32_t(b.i))) { R[A_] = b; VM_NEXT; }
+        if (c == CONV_LONG && b.kind == VK_INT) { R[A_] = b; VM_NEXT; }
+        if (c == CONV_DOUBLE && b.kind == VK_DOUBLE) { R[A_] = b; VM_NEXT; }
+        Value bv = b;
+        VM_CHECK(Convert(bv, c, &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
+      }
+      VM_CASE(OP_THROW)
+        exception_ = R[A_];
+        traceCaptured_ = false;
+        VM_SAVE();
+        st = ST_THROW;
+        goto on_status;
+      VM_CASE(OP_ITER) {
+        const Value& b = R[B_];
+        if (b.kind != VK_ARRAY && b.kind != VK_MAP && b.kind != VK_STRING && b.kind != VK_NULL) {
+          VM_SAVE();
+          st = Error("cannot iterate over %s", KindName(b.kind));
+          goto on_status;
+        }
+        auto* it = heap_.New<GcIterator>();
+        it->source = b;
+        R[A_] = Value::Object(VK_HANDLE, it);
+        VM_NEXT;
+      }
+      VM_CASE(OP_NEXT) {
+        uint32_t x = *pc++;
+        const Value& iv = R[A_];
+        GcIterator* it = iv.kind == VK_HANDLE && static_cast<GcHandle*>(iv.o)->isIterator
+                             ? static_cast<GcIterator*>(iv.o)
+                             : nullptr;
+        if (!it) { VM_SAVE(); st = Error("not an iterator"); goto on_status; }
+        const Value& src = it->source;
+        bool have = false;
+        if (src.kind == VK_ARRAY) {
+          auto* arr = static_cast<GcArray*>(src.o);
+          if (it->position < arr->items.size()) { R[B_] = arr->items[it->position++]; have = true; }
+        } else if (src.kind == VK_MAP) {
+          auto* map = static_cast<GcMap*>(src.o);
+          while (it->position < map->entries.size() && map->entries[it->position].removed) ++it->position;
+          if (it->position < map->entries.size()) { R[B_] = map->entries[it->position++].key; have = true; }
+        } else if (src.kind == VK_STRING) {
+          auto* s = static_cast<GcString*>(src.o);
+          if (it->position < s->text.size()) {
+            R[B_] = Value::Object(VK_STRING, NewString(std::u16string(1, s->text[it->position++])));
+            have = true;
+          }
+        }
+        if (!have) pc += int32_t(x);
+        VM_NEXT;
+      }
+      VM_CASE(OP_DELINDEX) {
+        const Value& o = R[A_];
+        const Value& k = R[B_];
+        if (o.kind == VK_ARRAY) {
+          auto* arr = static_cast<GcArray*>(o.o);
+          int64_t i = k.kind == VK_INT ? k.i : (k.kind == VK_DOUBLE && k.d == int64_t(k.d) ? int64_t(k.d) : -1);
+          if (i < 0 || uint64_t(i) >= arr->items.size()) { VM_SAVE(); st = Error("index out of range"); goto on_status; }
+          arr->items.erase(arr->items.begin() + i);
+        } else if (o.kind == VK_MAP) {
+          static_cast<GcMap*>(o.o)->Remove(k);
+        } else {
+          VM_SAVE();
+          st = Error("cannot delete from %s", KindName(o.kind));
+          goto on_status;
+        }
+        VM_NEXT;
+      }
+      VM_CASE(OP_DELOBJ) {
+        Value o = R[A_];
+        if (o.kind == VK_NULL) VM_NEXT;
+        if (o.kind != VK_OBJECT) { VM_SAVE(); st = Error("cannot delete %s", KindName(o.kind)); goto on_status; }
+        auto* in = static_cast<GcInstance*>(o.o);
+        if (in->deleted) { VM_SAVE(); st = Error("object deleted"); goto on_status; }
+        if (in->cls->disposeMethod >= 0) VM_CHECK(CallFunctionIndex(uint32_t(in->cls->disposeMethod), o, nullptr, 0, &tmp));
+        in->deleted = true;
+        VM_NEXT;
+      }
+      VM_CASE(OP_FIBER) {
+        unsigned a = A_, b = B_;
+        GcFiber* nf = NewFiber(R[a], R + a + 1, b);
+        R[a] = Value::Object(VK_FIBER, nf);
+        VM_NEXT;
+      }
+      VM_DEFAULT
+        VM_SAVE();
+        st = Error("invalid instruction");
+        goto on_status;
+    }
+    continue;
+
+  on_status:
+    if (st == ST_YIELD) {
+      // Only built-ins give way, and CALLB handles that itself; anything else is refused there.
+      st = Error("cannot wait here");
+    }
+    // Unwind: the throwing instruction's frame first, then each caller at its call site.
+    if (!traceCaptured_) CaptureTrace(f);
+    for (;;) {
+      fr = &f->frames.back();
+      const HandlerEntry* found = nullptr;
+      for (const HandlerEntry& h : fr->fn->handlers)
+        if (h.start <= fr->ipc && fr->ipc < h.end) { found = &h; break; }
+      if (found) {
+        f->stack[fr->base + found->reg] = exception_;
+        fr->pc = found->handler;
+        traceCaptured_ = false;
+        VM_LOAD();
+        break;
+      }
+      f->frames.pop_back();
+      if (f->frames.size() <= stopDepth) return ST_THROW;
+    }
+  }
+#undef VM_LOAD
+#undef VM_RELOAD
+#undef VM_SAVE
+#undef VM_CHECK
+#undef A_
+#undef B_
+#undef C_
+#undef VM_SWITCH
+#undef VM_CASE
+#undef VM_DEFAULT
+#undef VM_NEXT
+#undef VM_TEST_RESULT
+}
+
+}  // namespace vantra

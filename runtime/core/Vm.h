@@ -1,0 +1,167 @@
+#pragma once
+// The virtual machine: one loaded program, its heap, globals and fibers, and the interpreter.
+// Portable C++; what it needs from the platform (output, input, files, JSON, the clock, host
+// functions) comes through IVmHost.
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Objects.h"
+
+namespace vantra {
+
+struct TraceLine {
+  std::u16string function;
+  std::u16string file;
+  uint32_t line;
+};
+
+class IVmHost {
+ public:
+  virtual ~IVmHost() {}
+  virtual void Write(const std::u16string& text) = 0;
+  // One line of input without its line end; false at the end of input.
+  virtual bool ReadLine(std::u16string* line) { (void)line; return false; }
+  // A host function (GLOB flag 2) or null when the engine has none of this name.
+  virtual GcFunction* BindFunction(CVm& vm, const std::u16string& name,
+                                   const std::u16string* library) {
+    (void)vm; (void)name; (void)library; return nullptr;
+  }
+  // A host object (GLOB flag 1); null when the engine has none.
+  virtual Value BindObject(CVm& vm, const std::u16string& name) { (void)vm; (void)name; return Value(); }
+  // Parses JSON text into the language's values (Maps, Arrays, ...); on failure throws
+  // "JSONParse: <reason>". Engines without a JSON library refuse.
+  virtual int JsonParse(CVm& vm, const std::u16string& text, Value* result);
+  // The whole content of a file as UTF-16 text, and writing one (reader/writer built-ins).
+  virtual bool ReadFileText(const std::u16string& path, std::u16string* text) {
+    (void)path; (void)text; return false;
+  }
+  virtual bool WriteFileText(const std::u16string& path, const std::u16string& text, bool append) {
+    (void)path; (void)text; (void)append; return false;
+  }
+  // fetch(url[, options]): an HTTP request; *result a Map with "status", "headers", "body".
+  virtual int Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result);
+  // eventsource(url[, options]): a Handle whose read() gives the next event.
+  virtual int EventSource(CVm& vm, const std::u16string& url, const Value& options, Value* result);
+  // Local time as year, month (1-12), day, hour, minute, second, millisecond.
+  virtual void LocalTime(int parts[7], bool utc);
+};
+
+struct VmLimits {
+  size_t maxFrames = 10000;        // script call depth
+  int maxNativeDepth = 150;        // script called back from native code (sort comparers, ...)
+  size_t memoryLimit = size_t(1) << 30;  // live heap bytes
+  bool gcStress = false;           // collect at every safe point
+};
+
+class CVm {
+ public:
+  explicit CVm(IVmHost* host, VmLimits limits = VmLimits());
+  ~CVm();
+  CVm(const CVm&) = delete;
+  CVm& operator=(const CVm&) = delete;
+
+  // Takes the loaded program, makes constants and globals and binds host names.
+  void Load(Program program);
+  // Runs the chunk, then main with the arguments; returns the exit code (1 after an uncaught
+  // exception, whose message and trace UncaughtReport() then gives).
+  int Run(const std::vector<std::u16string>& args);
+  const std::u16string& UncaughtReport() const { return uncaught_; }
+
+  // --- used by the interpreter, the built-ins and handles ---
+  GcString* NewString(std::u16string text);
+  GcString* NewString(const char* ascii);
+  Value Str(std::u16string text) { return Value::Object(VK_STRING, NewString(std::move(text))); }
+  GcArray* NewArray();
+  GcMap* NewMap();
+  // Throws a String message; returns ST_THROW for "return vm.Error(...)".
+  int Error(const char* format, ...);
+  int ErrorText(const std::u16string& text);
+  int ThrowValue(const Value& v);
+  // Calls a Function value from native code and waits for its result.
+  int CallValue(const Value& fn, const Value* args, unsigned count, Value* result);
+  // Calls a method of an object by name with this = object (a class's operator or member).
+  int CallFunctionIndex(uint32_t function, const Value& self, const Value* args, unsigned count,
+                        Value* result);
+  // The string form of a value (toString() of objects is called).
+  int ToText(const Value& v, std::u16string* out);
+  void AppendText(const Value& v, std::u16string* out);  // no script calls: [CName] for objects
+  void AppendJson(const Value& v, std::u16string* out);  // JSON form, no script calls
+  int Equals(const Value& a, const Value& b, bool* eq);
+  int Less(const Value& a, const Value& b, bool orEqual, bool* result);
+  int Arith(unsigned op, const Value& a, const Value& b, Value* out);
+  int Convert(const Value& v, unsigned type, Value* out);
+  int GetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, Value* out);
+  int SetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, const Value& v);
+  int GetIndex(const Value& obj, const Value& key, Value* out);
+  int SetIndex(const Value& obj, const Value& key, const Value& v);
+  uint32_t NameConstant(const std::u16string& name) const;  // or kNoIndex
+  int CallBuiltin(unsigned id, Value* args, unsigned count, Value* result);
+
+  // Fibers.
+  GcFiber* Current() const { return current_; }
+  bool CanYield() const { return current_ && current_->nativeDepth == 1; }
+  GcFiber* NewFiber(const Value& fn, const Value* args, unsigned count);
+  double NowMs() const;
+  // Puts the current fiber to sleep until the condition holds; returns ST_YIELD.
+  int Wait(WaitKind kind, const Value& on, double deadline);
+
+  IVmHost* Host() const { return host_; }
+  const Program& Prog() const { return prog_; }
+  CHeap& Heap() { return heap_; }
+  const VmLimits& Limits() const { return limits_; }
+  std::vector<Value> tempRoots;  // values native code holds across calls into the script
+  uint64_t randomState = 0x853c49e6748fea9bull;
+  double startMs = 0;  // timer() counts from here
+  const Value& Exception() const { return exception_; }
+  const std::vector<TraceLine>& ExceptionTrace() const { return trace_; }
+  // Collects now (also the gc() built-in); false when the live heap is over the limit.
+  bool Collect();
+  int CheckMemory();
+
+ private:
+  friend class CInterpreter;
+  int Execute(GcFiber* f, size_t stopDepth);
+  // Prepares a call of stack[slot] with count arguments after it: pushes a frame (returns
+  // ST_OK with *pushed) or runs a native function at once.
+  int SetupCall(GcFiber* f, uint32_t slot, unsigned count, bool* pushed);
+  int PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint32_t base,
+                uint32_t result, unsigned count);
+  void CaptureTrace(GcFiber* f);
+  int Resume(GcFiber* f);
+  bool Ready(GcFiber* f);
+  int RunUntilDone(GcFiber* f);
+  void StartFiber(GcFiber* f);
+  void MarkRoots();
+  void Report(const Value& exc);
+  int CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameConst, bool* pushed);
+
+  IVmHost* host_;
+  VmLimits limits_;
+  Program prog_;
+  CHeap heap_;
+  std::vector<Value> konst_;
+  std::vector<Value> globals_;
+  std::vector<GcFiber*> fibers_;  // live fibers, creation order
+  GcFiber* current_ = nullptr;
+  GcFiber* main_ = nullptr;
+  size_t roundRobin_ = 0;
+  Value exception_;
+  std::vector<TraceLine> trace_;
+  bool traceCaptured_ = false;
+  std::u16string uncaught_;
+};
+
+// Number formatting shared by the string form and the built-ins.
+std::u16string FormatDouble(double d);
+std::u16string FormatMoney(int64_t units);
+std::u16string FormatInt(int64_t v);
+std::u16string Widen(const char* ascii);
+std::string Narrow(const std::u16string& text);  // UTF-8
+std::u16string FromUtf8(const std::string& bytes);  // invalid sequences become U+FFFD
+// Parses a whole number text (blanks around allowed); false when it is no number.
+bool ParseInteger(const std::u16string& text, int64_t* out);
+bool ParseDouble(const std::u16string& text, double* out);
+bool ParseMoney(const std::u16string& text, int64_t* out);
+
+}  // namespace vantra

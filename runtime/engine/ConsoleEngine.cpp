@@ -1,0 +1,72 @@
+#include "ConsoleEngine.h"
+
+#include "EngineRun.h"
+#include "ProgramSource.h"
+
+namespace vantra {
+namespace {
+
+// A console shows text through WriteConsoleW in any code page; a pipe or file gets UTF-8,
+// buffered (flushed before reading input and at the end).
+class CStreamSink : public IOutputSink {
+ public:
+  explicit CStreamSink(DWORD which) : handle_(GetStdHandle(which)) {
+    DWORD mode;
+    console_ = handle_ && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
+  }
+  ~CStreamSink() override { Flush(); }
+  void WriteText(const std::u16string& text) override {
+    if (!handle_ || handle_ == INVALID_HANDLE_VALUE) return;
+    if (console_) {
+      DWORD written;
+      WriteConsoleW(handle_, W(text), DWORD(text.size()), &written, nullptr);
+      return;
+    }
+    buffer_ += Narrow(text);
+    if (buffer_.size() > 16384) Flush();
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    DWORD written;
+    WriteFile(handle_, buffer_.data(), DWORD(buffer_.size()), &written, nullptr);
+    buffer_.clear();
+  }
+
+ private:
+  HANDLE handle_;
+  bool console_ = false;
+  std::string buffer_;
+};
+
+class CConsoleHost : public CEngineHost {
+ public:
+  CConsoleHost(CStreamSink* out) : CEngineHost(out, true), out_(out) {}
+  bool ReadLine(std::u16string* line) override {
+    out_->Flush();
+    return CEngineHost::ReadLine(line);
+  }
+
+ private:
+  CStreamSink* out_;
+};
+
+}  // namespace
+
+int RunConsoleEngine(bool embedded) {
+  CStreamSink out(STD_OUTPUT_HANDLE);
+  CStreamSink err(STD_ERROR_HANDLE);
+  ProgramSource source;
+  std::wstring loadError;
+  if (!(embedded ? LoadEmbeddedSource(&source, &loadError) : LoadScriptSource(&source, &loadError))) {
+    err.WriteText(U(loadError.c_str()));
+    return 2;
+  }
+  CConsoleHost host(&out);
+  std::u16string error;
+  int code = RunByteCode(source.bytes, source.args, &host, &error);
+  out.Flush();
+  if (!error.empty()) err.WriteText(error);
+  return code;
+}
+
+}  // namespace vantra

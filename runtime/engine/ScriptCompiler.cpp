@@ -1,0 +1,102 @@
+#include "ScriptCompiler.h"
+
+#include <objidl.h>
+
+#include "EngineHost.h"
+#include "VantraParser.h"
+
+namespace vantra {
+namespace {
+
+// The compiler writes the byte code into this stream.
+class CByteSink : public ISequentialStream {
+ public:
+  std::vector<uint8_t> bytes;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ISequentialStream) {
+      *out = static_cast<ISequentialStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Lives on the caller's stack for the whole compile: the count only guards misuse.
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
+    if (read) *read = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG size, ULONG* written) override {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+    if (written) *written = size;
+    return S_OK;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+class CErrorCollector : public IVantraCompilerStatus {
+ public:
+  std::wstring text;
+  void STDMETHODCALLTYPE BeginFile(const wchar_t*) override {}
+  void STDMETHODCALLTYPE EndCompile(HRESULT) override {}
+  void STDMETHODCALLTYPE ReportError(HRESULT code, int line, const wchar_t* file, const wchar_t* message) override {
+    wchar_t buf[64];
+    text += file ? file : L"";
+    if (line > 0) {
+      wsprintfW(buf, L"(%d)", line);
+      text += buf;
+    }
+    text += L": ";
+    if (message && *message) {
+      text += message;
+    } else {
+      wsprintfW(buf, L"error 0x%08lX", static_cast<unsigned long>(code));
+      text += buf;
+    }
+    text += L"\n";
+  }
+  HRESULT STDMETHODCALLTYPE QueryOption(unsigned int, unsigned int*) override { return E_NOTIMPL; }
+};
+
+typedef HRESULT(STDAPICALLTYPE* CompileFunction)(const wchar_t*, INT_PTR, ISequentialStream*, INT_PTR,
+                                                 IVantraCompilerStatus*, INT_PTR);
+
+}  // namespace
+
+HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std::wstring* errors) {
+  errors->clear();
+  std::wstring dll = ModuleFolder() + L"VantraParser.dll";
+  HMODULE module = LoadLibraryW(dll.c_str());
+  if (!module) {
+    HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+    *errors = L"cannot load the compiler " + dll + L"\n";
+    return hr;
+  }
+  auto compile = ProcAs<CompileFunction>(GetProcAddress(module, MAKEINTRESOURCEA(1)));
+  if (!compile) {
+    *errors = L"the compiler " + dll + L" has no compile operation\n";
+    return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  }
+  CByteSink sink;
+  CErrorCollector status;
+  HRESULT hr = compile(path.c_str(), 0, &sink, 0, &status, 0);
+  if (FAILED(hr)) {
+    *errors = status.text;
+    if (errors->empty()) {
+      wchar_t buf[64];
+      wsprintfW(buf, L": cannot compile (0x%08lX)\n", static_cast<unsigned long>(hr));
+      *errors = path + buf;
+    }
+    return hr;
+  }
+  bytes->swap(sink.bytes);
+  return S_OK;
+}
+
+}  // namespace vantra

@@ -1,0 +1,70 @@
+// VantraRegister.exe: registers the engines of a folder (default: this program's own) as the
+// program that opens VantraScript files, or removes that registration.
+//   VantraRegister.exe /register [folder]
+//   VantraRegister.exe /unregister
+// Writes through HKEY_CLASSES_ROOT: without administrator rights Windows puts the keys in the
+// user's own classes, and Wine keeps them where HKEY_CLASSES_ROOT reads them.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+static const wchar_t kCommandKey[] = L"VantraScript\\shell\\open\\command";
+
+static int Fail(const wchar_t* what, LONG code) {
+  fwprintf(stderr, L"%ls failed (error %ld)\n", what, code);
+  return 1;
+}
+
+static int Register(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  std::wstring engine = folder + L"VRX.exe";
+  if (GetFileAttributesW(engine.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    fwprintf(stderr, L"%ls does not exist\n", engine.c_str());
+    return 1;
+  }
+  std::wstring command = L"\"" + engine + L"\" \"%1\" %*";
+  HKEY key;
+  LONG r = RegCreateKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (r != ERROR_SUCCESS) return Fail(L"creating the registration", r);
+  r = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                     DWORD((command.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return Fail(L"writing the command", r);
+  wprintf(L"VantraScript files open with %ls\n", engine.c_str());
+  return 0;
+}
+
+static int Unregister() {
+  LONG r = RegDeleteTreeW(HKEY_CLASSES_ROOT, L"VantraScript");
+  if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return Fail(L"removing the registration", r);
+  wprintf(L"VantraScript registration removed\n");
+  return 0;
+}
+
+int main() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::wstring verb = argc > 1 ? argv[1] : L"";
+  int result;
+  if (verb == L"/register") {
+    std::wstring folder;
+    if (argc > 2) {
+      folder = argv[2];
+    } else {
+      wchar_t self[MAX_PATH];
+      DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+      folder.assign(self, n);
+      folder.erase(folder.find_last_of(L"\\/") + 1);
+    }
+    result = Register(folder);
+  } else if (verb == L"/unregister") {
+    result = Unregister();
+  } else {
+    fwprintf(stderr, L"usage: VantraRegister.exe /register [folder] | /unregister\n");
+    result = 2;
+  }
+  LocalFree(argv);
+  return result;
+}
