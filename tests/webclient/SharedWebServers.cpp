@@ -20,8 +20,11 @@ const testing::Environment* const g_environment = testing::AddGlobalTestEnvironm
 
 CTestWebServer* SharedWebServer(bool tls) {
   int i = tls ? 1 : 0;
-  if (!g_tried[i]) {
+  // A slow run (a loaded machine) can leave the server idle past its limit between two tests
+  // that use it; it has then ended by itself and is started again.
+  if (!g_tried[i] || (g_started[i] && !g_servers[i].Running())) {
     g_tried[i] = true;
+    g_servers[i].Stop();
     g_started[i] = g_servers[i].Start(tls);
   }
   return g_started[i] ? &g_servers[i] : nullptr;

@@ -65,6 +65,10 @@ bool CTestWebServer::Start(bool tls) {
   return false;
 }
 
+bool CTestWebServer::Running() const {
+  return !m_portFile.empty() && FileExists(ProgramPath(m_portFile));
+}
+
 void CTestWebServer::Stop() {
   if (m_portFile.empty()) return;
   std::wstring portFile = ProgramPath(m_portFile);

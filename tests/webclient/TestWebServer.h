@@ -17,6 +17,9 @@ class CTestWebServer {
   bool Start(bool tls);
   // Asks the server to end and waits until it has removed its port file.
   void Stop();
+  // True while the server's port file is there: it removes the file as it ends (also when it
+  // ends by itself after its idle limit).
+  bool Running() const;
 
   unsigned short Port() const { return m_port; }
   const wchar_t* Host() const { return m_tls ? L"localhost" : L"127.0.0.1"; }
