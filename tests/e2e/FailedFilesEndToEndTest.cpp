@@ -4,30 +4,13 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <string>
+#include "FileBytes.h"
 #include "RegistryBackup.h"
 #include "StudioProcess.h"
 #include "TempFolder.h"
 #include "resource.h"
 
 namespace {
-
-std::string Bytes(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "<absent>";
-  std::string bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n) bytes.append(buffer, n);
-  CloseHandle(f);
-  return bytes;
-}
-
-void Write(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-  CloseHandle(f);
-}
 
 // The message of a message box: its longest label.
 std::wstring MessageText(HWND box) {
@@ -81,10 +64,10 @@ class FailedFilesEndToEnd : public ::testing::Test {
 
 TEST_F(FailedFilesEndToEnd, AMissingListedFileIsNamedAndNeverGetsTheOtherFilesText) {
   const std::wstring a = folder.Path(L"a.vantra"), b = folder.Path(L"b.vantra");
-  Write(a, "\xEF\xBB\xBF" "alpha");
-  Write(b, "\xEF\xBB\xBF" "beta");
+  WriteFileBytes(a, "\xEF\xBB\xBF" "alpha");
+  WriteFileBytes(b, "\xEF\xBB\xBF" "beta");
   const std::wstring project = folder.Path(L"pair.vtproj");
-  Write(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\a.vantra\"}, {\"path\": \".\\\\b.vantra\"}]}");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\a.vantra\"}, {\"path\": \".\\\\b.vantra\"}]}");
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   SetForegroundWindow(studio.Frame());
@@ -119,8 +102,8 @@ TEST_F(FailedFilesEndToEnd, AMissingListedFileIsNamedAndNeverGetsTheOtherFilesTe
   ASSERT_TRUE(Press(question, IDYES));
   ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"Vantra Studio (x64)"; }));
   EXPECT_EQ(nullptr, FindWindowW(L"#32770", L"Save Changes?"));
-  EXPECT_EQ("\xEF\xBB\xBF" "1alpha", Bytes(a));
-  EXPECT_EQ("<absent>", Bytes(b));
+  EXPECT_EQ("\xEF\xBB\xBF" "1alpha", FileBytes(a, "<absent>"));
+  EXPECT_EQ("<absent>", FileBytes(b, "<absent>"));
 
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
   DWORD exitCode = 1;
@@ -130,7 +113,7 @@ TEST_F(FailedFilesEndToEnd, AMissingListedFileIsNamedAndNeverGetsTheOtherFilesTe
 
 TEST_F(FailedFilesEndToEnd, AProjectThatIsNotJsonIsNamedWithTheReason) {
   const std::wstring project = folder.Path(L"broken.vtproj");
-  Write(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [");
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   SetForegroundWindow(studio.Frame());

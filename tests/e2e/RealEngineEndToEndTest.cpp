@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "FileBytes.h"
 #include "ConsolePause.h"
 #include "EngineRegistration.h"
 #include "RegistryBackup.h"
@@ -12,23 +13,6 @@
 #include "resource.h"
 
 namespace {
-void WriteBytes(const std::wstring& path, const std::string& text) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-  CloseHandle(f);
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n) bytes.append(buffer, n);
-  CloseHandle(f);
-  return bytes;
-}
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -60,7 +44,7 @@ std::string ConsoleScreen(const std::wstring& title, const std::wstring& scratch
   DeleteFileW(scratch.c_str());
   std::wstring command = L"\"" + BinFolder() + L"\\ConsoleText.exe\" \"" + title + L"\" \"" + scratch + L"\"";
   if (RunToEnd(command, DETACHED_PROCESS) != 0) return std::string();
-  return ReadBytes(scratch);
+  return FileBytes(scratch);
 }
 
 void SendKeys(const INPUT* keys, UINT count) {
@@ -150,7 +134,7 @@ class RealEngineEndToEnd : public ::testing::Test {
 
   std::wstring WriteProject(const char* name, const std::string& members) {
     std::wstring path = folder.Path(std::wstring(name, name + strlen(name)).c_str());
-    WriteBytes(path, "\xEF\xBB\xBF{" + members + "}");
+    WriteFileBytes(path, "\xEF\xBB\xBF{" + members + "}");
     return path;
   }
   bool Open(StudioProcess& studio, const std::wstring& path) {
@@ -205,7 +189,7 @@ TEST_F(RealEngineEndToEnd, ATypedConsoleProgramPrintsItsArgumentsInItsConsoleWin
   }, 30000)) << screen;
   EXPECT_EQ("3 arguments: alpha|beta gamma|7\nsum of squares: 385\nPress any key to continue...", screen);
   EXPECT_NE(nullptr, FindShown(L"WineConsoleClass", title));
-  EXPECT_NE(std::string::npos, ReadBytes(script).find("return 0;"));  // saved before the run
+  EXPECT_NE(std::string::npos, FileBytes(script).find("return 0;"));  // saved before the run
 
   // Return answers the pause; the batch file deletes itself and the console closes.
   const std::wstring batch = folder.Path(L"_run.cmd");
@@ -219,7 +203,7 @@ TEST_F(RealEngineEndToEnd, ATypedConsoleProgramPrintsItsArgumentsInItsConsoleWin
 }
 
 TEST_F(RealEngineEndToEnd, AWindowedProgramShowsItsOutputWindow) {
-  WriteBytes(folder.Path(L"show.vantra"),
+  WriteFileBytes(folder.Path(L"show.vantra"),
              "\xEF\xBB\xBFprintln(\"Hello from the window\");\r\nprintln(\"6 * 7 = \", 6 * 7);\r\n");
   std::wstring project = WriteProject("wvrx.vtproj", "\"target\": \"wvrx\", \"args\": \"\", \"startDir\": \".\\\\\", "
                                                      "\"files\": [{\"path\": \".\\\\show.vantra\", \"default\": true}]");

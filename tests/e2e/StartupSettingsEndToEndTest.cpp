@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <string>
+#include "FileBytes.h"
 #include "RegistryBackup.h"
 #include "StudioProcess.h"
 #include "TempFolder.h"
@@ -12,24 +13,6 @@
 namespace {
 
 const wchar_t kSettingsKey[] = L"Software\\Korrel\\VantraStudio";
-
-std::string FileBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n) bytes.append(buffer, n);
-  CloseHandle(f);
-  return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-  CloseHandle(f);
-}
 
 void StorePlacement(const std::string& bytes, DWORD type) {
   HKEY key = nullptr;
@@ -89,9 +72,9 @@ TEST_F(StartupSettingsEndToEnd, BadStoredPlacementGivesAVisibleDefaultWindow) {
 TEST_F(StartupSettingsEndToEnd, Utf8WithoutMarkKeepsItsCharactersThroughOpenAndSave) {
   // Both files in UTF-8 without a mark; the script's name has an "é" as well.
   std::wstring script = folder.Path(L"\u00E9t\u00E9.vantra");
-  WriteBytes(script, "s = \"\xC3\xA9\";\r\n");
+  WriteFileBytes(script, "s = \"\xC3\xA9\";\r\n");
   std::wstring project = folder.Path(L"demo.vtproj");
-  WriteBytes(project, "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\\xC3\xA9t\xC3\xA9.vantra\"}]}");
+  WriteFileBytes(project, "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\\xC3\xA9t\xC3\xA9.vantra\"}]}");
 
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());

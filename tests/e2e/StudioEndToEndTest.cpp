@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <string>
 #include <vector>
+#include "FileBytes.h"
 #include "RegistryBackup.h"
 #include "StudioProcess.h"
 #include "TempFolder.h"
@@ -12,24 +13,6 @@ namespace {
 
 const wchar_t kSettings[] = L"Software\\Korrel\\VantraStudio";
 const wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-
-std::string ReadText(const std::wstring& path) {
-  std::string bytes;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof(buffer), &n, nullptr) && n) bytes.append(buffer, n);
-  CloseHandle(f);
-  return bytes;
-}
-
-void WriteText(const std::wstring& path, const std::string& text) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-  CloseHandle(f);
-}
 
 COLORREF TreeBackground(HWND tree) { return static_cast<COLORREF>(SendMessageW(tree, TVM_GETBKCOLOR, 0, 0)); }
 
@@ -84,7 +67,7 @@ TEST_F(StudioEndToEnd, CreateCloseOpenEditTreeAndExit) {
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"demo - Vantra Studio (x64)"; }));
   EXPECT_EQ("\xEF\xBB\xBF{\"target\":\"wvrx\",\"args\":\"\",\"argsEmbedded\":\"\",\"startDir\":\".\\\\\",\"files\":[]}",
-            ReadText(path));
+            FileBytes(path));
   EXPECT_EQ(1, TreeCount(studio.Tree()));
 
   // Close Project empties the tree and restores the caption.
@@ -93,7 +76,7 @@ TEST_F(StudioEndToEnd, CreateCloseOpenEditTreeAndExit) {
   EXPECT_EQ(0, TreeCount(studio.Tree()));
 
   // Open it again (now with two files) through the Open dialog.
-  WriteText(path, "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\a.vantra\"}, {\"path\": \".\\\\b.vantra\"}]}");
+  WriteFileBytes(path, "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\a.vantra\"}, {\"path\": \".\\\\b.vantra\"}]}");
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_OPEN_PROJECT, 0);
   ASSERT_TRUE(AnswerFileDialog(L"Open Project File", path));
   ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"demo - Vantra Studio (x64)"; }));
@@ -102,12 +85,12 @@ TEST_F(StudioEndToEnd, CreateCloseOpenEditTreeAndExit) {
   // Set Default on b (row 2), then Remove a (row 1), through the tree's context menu.
   SetForegroundWindow(studio.Frame());
   ASSERT_TRUE(ChooseFromContextMenu(studio.Tree(), 2, 'D'));
-  ASSERT_TRUE(WaitFor([&] { return ReadText(path).find("\"default\": true") != std::string::npos; }));
-  std::string saved = ReadText(path);
+  ASSERT_TRUE(WaitFor([&] { return FileBytes(path).find("\"default\": true") != std::string::npos; }));
+  std::string saved = FileBytes(path);
   EXPECT_LT(saved.find("b.vantra"), saved.find("\"default\""));
   ASSERT_TRUE(ChooseFromContextMenu(studio.Tree(), 1, 'R'));
   ASSERT_TRUE(WaitFor([&] { return TreeCount(studio.Tree()) == 2; }));
-  EXPECT_EQ(std::string::npos, ReadText(path).find("a.vantra"));
+  EXPECT_EQ(std::string::npos, FileBytes(path).find("a.vantra"));
 
   // Exit ends the process with code 0.
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
@@ -187,7 +170,6 @@ TEST_F(StudioEndToEnd, FollowsTheSystemThemeWhileRunning) {
   DWORD exitCode = 1;
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
 }
-
 
 // ---- Editing in tabs ----
 
@@ -322,7 +304,7 @@ void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
 
 TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   std::wstring project = folder.Path(L"edit.vtproj");
-  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": []}");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": []}");
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   SetForegroundWindow(studio.Frame());
@@ -338,8 +320,8 @@ TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   // The lines are typed without indentation: the editor indents them as they are typed.
   TypeText(L"function main()\n{\nprint(len(\"abc\"));\n}");
   CtrlKey('S');
-  ASSERT_TRUE(WaitFor([&] { return ReadText(script).size() > 3; }, 5000));
-  std::string saved = ReadText(script);
+  ASSERT_TRUE(WaitFor([&] { return FileBytes(script).size() > 3; }, 5000));
+  std::string saved = FileBytes(script);
   EXPECT_EQ("\xEF\xBB\xBF", saved.substr(0, 3));
   EXPECT_EQ("function main()\n{\n\tprint(len(\"abc\"));\n}", WithoutCr(saved.substr(3)));
 
@@ -357,7 +339,7 @@ TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   ASSERT_NE(nullptr, question);
   PostMessageW(question, WM_COMMAND, IDNO, 0);
   ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"Vantra Studio (x64)"; }));
-  EXPECT_EQ(saved, ReadText(script));
+  EXPECT_EQ(saved, FileBytes(script));
 
   // Yes saves on the way out of the program.
   ASSERT_TRUE(OpenProjectFile(studio, project));
@@ -372,7 +354,7 @@ TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   PostMessageW(question, WM_COMMAND, IDYES, 0);
   DWORD exitCode = 1;
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
-  EXPECT_EQ("function main()\n{\n\tprint(len(\"abc\"));\n}\nmain();", WithoutCr(ReadText(script).substr(3)));
+  EXPECT_EQ("function main()\n{\n\tprint(len(\"abc\"));\n}\nmain();", WithoutCr(FileBytes(script).substr(3)));
 }
 
 TEST_F(StudioEndToEnd, TwentyTabsOverflowAndTheListBringsAHiddenOneBack) {
@@ -384,13 +366,13 @@ TEST_F(StudioEndToEnd, TwentyTabsOverflowAndTheListBringsAHiddenOneBack) {
     swprintf(name, 32, L"file%02d.vantra", i);
     char text[64];
     snprintf(text, sizeof(text), "\xEF\xBB\xBFwhile (true) print(%d); // file %02d", i, i);
-    WriteText(folder.Path(name), text);
+    WriteFileBytes(folder.Path(name), text);
     char entry[64];
     snprintf(entry, sizeof(entry), "%s{\"path\": \".\\\\file%02d.vantra\"}", i > 1 ? "," : "", i);
     list += entry;
   }
   std::wstring project = folder.Path(L"many.vtproj");
-  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [" + list + "]}");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [" + list + "]}");
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   SetForegroundWindow(studio.Frame());
@@ -432,7 +414,6 @@ TEST_F(StudioEndToEnd, TwentyTabsOverflowAndTheListBringsAHiddenOneBack) {
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
 }
 
-
 // The width of the program's context menu opened from the keyboard at the caret.
 int ContextMenuWidth(StudioProcess& studio) {
   SendKeys({Key(VK_SHIFT, false), Key(VK_F10, false), Key(VK_F10, true), Key(VK_SHIFT, true)});
@@ -454,9 +435,9 @@ int ContextMenuWidth(StudioProcess& studio) {
 }
 
 TEST_F(StudioEndToEnd, TheEditorsContextMenuOffersToFindTheWordAtTheCaret) {
-  WriteText(folder.Path(L"find.vantra"), "\xEF\xBB\xBFprint(name);\r\n\r\n");
+  WriteFileBytes(folder.Path(L"find.vantra"), "\xEF\xBB\xBFprint(name);\r\n\r\n");
   std::wstring project = folder.Path(L"find.vtproj");
-  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\find.vantra\"}]}");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\find.vantra\"}]}");
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   SetForegroundWindow(studio.Frame());

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "FileBytes.h"
 #include "EngineProcess.h"
 #include "TempFolder.h"
 
@@ -16,17 +17,6 @@ std::wstring SourcePath(const std::string& relative) {
   std::wstring path = L"Z:";
   for (char c : unix) path.push_back(c == '/' ? L'\\' : wchar_t(static_cast<unsigned char>(c)));
   return path;
-}
-
-std::string ReadText(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buffer[4096];
-  DWORD n;
-  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n) text.append(buffer, n);
-  CloseHandle(f);
-  return text;
 }
 
 // The "// > " lines of a script: what it prints, one line each.
@@ -58,7 +48,7 @@ class FixtureTest : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(FixtureTest, PrintsWhatItSaysAndEndsAsExpected) {
   const ScriptCase& c = GetParam();
   std::wstring path = SourcePath(std::string("tests/engine/scripts/") + c.file);
-  std::string source = ReadText(path);
+  std::string source = FileBytes(path);
   ASSERT_FALSE(source.empty()) << c.file;
   SetEnvironmentVariableW(L"VANTRA_MEMORY_LIMIT_MB", L"64");
   TProcessResult r = RunVrx(path, c.args, c.input);
@@ -87,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
 
 // Every ```vantra block of the language document followed by an ```output block.
 TEST(LanguageDocument, EveryExamplePrintsWhatTheDocumentSays) {
-  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  std::string doc = FileBytes(SourcePath("docs/vantrascript.md"));
   ASSERT_FALSE(doc.empty());
   std::istringstream lines(doc);
   std::string line, code, output, pending;
@@ -132,7 +122,7 @@ TEST(Examples, EverySampleProgramPrintsWhatItsCommentSays) {
                            "geometry.vantra", "collections.vantra"};
   for (const char* name : samples) {
     std::wstring path = SourcePath(std::string("examples/") + name);
-    std::string source = ReadText(path);
+    std::string source = FileBytes(path);
     ASSERT_FALSE(source.empty()) << name;
     std::string expected = ExpectedOutput(source);
     ASSERT_FALSE(expected.empty()) << name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "BuiltinTable.h"
 #include "TempFolder.h"
 #include "VantraParser.h"
@@ -22,17 +23,6 @@ std::wstring SourcePath(const char* relative) {
   std::wstring path = L"Z:";
   for (char c : unix) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
   return path;
-}
-
-std::string ReadText(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buffer[4096];
-  DWORD n;
-  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n) text.append(buffer, n);
-  CloseHandle(f);
-  return text;
 }
 
 class CErrors : public IVantraCompilerStatus {
@@ -67,7 +57,7 @@ std::string Narrow(const std::wstring& w) {
 }
 
 TEST(VantraDocs, EveryCodeBlockOfTheLanguageDocumentCompilesAndSaysWhatItPrints) {
-  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  std::string doc = FileBytes(SourcePath("docs/vantrascript.md"));
   ASSERT_FALSE(doc.empty());
   std::istringstream lines(doc);
   std::string line;
@@ -111,7 +101,7 @@ TEST(VantraDocs, EveryCodeBlockOfTheLanguageDocumentCompilesAndSaysWhatItPrints)
 
 // Every built-in the compiler accepts is defined in the language document's built-in section.
 TEST(VantraDocs, EveryBuiltInIsDocumented) {
-  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  std::string doc = FileBytes(SourcePath("docs/vantrascript.md"));
   size_t section = doc.find("## 7. Built-in functions");
   ASSERT_NE(section, std::string::npos);
   std::string builtins = doc.substr(section);
@@ -127,7 +117,7 @@ TEST(VantraDocs, TheExamplesCompileAndListTheirOutput) {
                             "geometry.vantra", "collections.vantra", "page.asp"};
   for (const char* name : examples) {
     std::wstring path = SourcePath((std::string("examples/") + name).c_str());
-    std::string text = ReadText(path);
+    std::string text = FileBytes(path);
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_NE(text.find("// > "), std::string::npos) << name;
     CErrors errors;
@@ -138,7 +128,7 @@ TEST(VantraDocs, TheExamplesCompileAndListTheirOutput) {
 }
 
 TEST(VantraDocs, TheWebServiceStarterPageCompiles) {
-  std::string starter = ReadText(SourcePath("src/resources/starter115.txt"));
+  std::string starter = FileBytes(SourcePath("src/resources/starter115.txt"));
   ASSERT_FALSE(starter.empty());
   TempFolder folder(L"vp_starter");
   std::wstring page = folder.Path(L"default.asp");
