@@ -6,6 +6,7 @@
 #include "BaseWindow.h"
 #include "Dovrix.h"
 #include "FileDialog.h"
+#include "GotoDefinitionDlg.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
 #include "Scrivel.h"
@@ -75,6 +76,10 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // The word the editor's context menu offers to find (WordAtCaret.cpp).
   HRESULT ExtractWordAtCaret(const wchar_t* text, INT64 caret);
   const wchar_t* Word() const { return m_word; }
+  // "Find name..." (GoToDefinition.cpp).
+  HRESULT GoToDefinition();
+  // The parser library's find-definitions operation; tests put a stand-in in its place.
+  void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
 
   // Places the editor under the tab strip.
   void LayoutEditor(int clientHeight);
@@ -120,6 +125,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   IEditorControl* m_editor = nullptr;
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
+  FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
 };
 
 // The path of `file` relative to `folder` as the project file stores it: ".\\name" for a file in
