@@ -70,3 +70,8 @@ bool DialogDriver::WaitGone(const wchar_t* title) {
   }
   return false;
 }
+
+void DialogDriver::HoldForScreenshot() {
+  wchar_t value[16] = {};
+  if (GetEnvironmentVariableW(L"VT_DIALOG_HOLD_MS", value, 16)) Sleep(static_cast<DWORD>(_wtoi(value)));
+}

@@ -24,6 +24,8 @@ class DialogDriver {
   bool ChooseFile(const wchar_t* title, const std::wstring& path);
   // Answers a message box with that title with a button; its text goes to *text when given.
   bool AnswerMessage(const wchar_t* title, int button, std::wstring* text = nullptr);
+  // Keeps the dialog up for VT_DIALOG_HOLD_MS milliseconds when that is set, for screenshots.
+  static void HoldForScreenshot();
   // Waits until no visible dialog with that title is left (true) or about 10 seconds have gone.
   bool WaitGone(const wchar_t* title);
 

@@ -140,6 +140,7 @@ TEST_F(ProjectCompilerDlgTest, ShowsTheTemplateBesideTheEngineAndTheStoredSettin
       templateShown = ControlText(dialog, IDC_TEMPLATE_PATH);
       argumentsShown = ControlText(dialog, IDC_EMBEDDED_ARGS);
       previewShown = PreviewShown(dialog) != nullptr;
+      if (!c.templatePath.empty() && c.templatePath[0] == L'C') DialogDriver::HoldForScreenshot();
       DialogDriver::Click(dialog, IDCANCEL);
     }, &iconData);
     EXPECT_EQ(IDCANCEL, result);

@@ -206,6 +206,9 @@ TEST_F(GoToDefinitionTest, SeveralDefinitionsAreListedAndTheChosenOneIsShown) {
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(view, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+    // Keeps the dialog up for VT_DIALOG_HOLD_MS milliseconds when that is set, for screenshots.
+    wchar_t hold[16] = {};
+    if (GetEnvironmentVariableW(L"VT_DIALOG_HOLD_MS", hold, 16)) Sleep(static_cast<DWORD>(_wtoi(hold)));
     Press(dialog, IDOK);
   });
   EXPECT_EQ(S_OK, project->GoToDefinition());
