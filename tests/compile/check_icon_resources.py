@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Reads the programs that compile_tests wrote icons into, with pefile on the build machine, and
-compares each icon resource byte for byte with the .ico file it came from.
+compares each icon resource byte for byte with the .ico file it came from; then extracts the
+program's icon with icoutils' wrestool, as a user would, and compares it with the chosen .ico.
 
 usage: check_icon_resources.py <written folder> <icon folder> <templates folder>"""
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 import pefile
 
@@ -58,7 +61,22 @@ def check(written, icons, templates, program, icon, template):
         group += struct.pack("<BBBBHHIH", *fields[:7], base + 1 + i)
     if resources(os.path.join(written, program), RT_GROUP_ICON).get(103) != group:
         failures.append("%s: RT_GROUP_ICON 103 is not the expected %d bytes" % (program, len(group)))
+    failures += check_extracted(os.path.join(written, program), images)
     return failures
+
+
+def check_extracted(program, images):
+    """The icon wrestool rebuilds from the program's group 103: the chosen images, sorted."""
+    with tempfile.TemporaryDirectory() as folder:
+        extracted = os.path.join(folder, "icon.ico")
+        subprocess.run(["wrestool", "-x", "--type=14", "--name=103", program, "-o", extracted], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not os.path.exists(extracted):
+            return ["%s: wrestool extracted no icon 103" % program]
+        got = ico_images(open(extracted, "rb").read())
+    if [(fields[:7], image) for fields, image in got] != [(fields[:7], image) for fields, image in images]:
+        return ["%s: the icon wrestool extracts differs from the chosen one" % program]
+    return []
 
 
 def main():
