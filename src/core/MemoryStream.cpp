@@ -1,5 +1,6 @@
 #include "MemoryStream.h"
 #include <cstring>
+#include "RefCount.h"
 
 STDMETHODIMP CBaseStream::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
@@ -12,13 +13,8 @@ STDMETHODIMP CBaseStream::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CBaseStream::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
-
-STDMETHODIMP_(ULONG) CBaseStream::Release() {
-  LONG count = InterlockedDecrement(&refCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count);
-}
+STDMETHODIMP_(ULONG) CBaseStream::AddRef() { return AddReference(&refCount); }
+STDMETHODIMP_(ULONG) CBaseStream::Release() { return ReleaseReference(this, &refCount); }
 
 STDMETHODIMP CBaseStream::Read(void* buffer, ULONG bytes, ULONG* bytesRead) {
   if (!buffer || !bytesRead) return E_INVALIDARG;

@@ -1,6 +1,7 @@
 #include "ResolvePath.h"
 #include <cstdlib>
 #include <cstring>
+#include "HResult.h"
 
 namespace {
 // The result under construction, in a buffer sized by the caller's rule.
@@ -117,7 +118,7 @@ HRESULT ResolvePath(const wchar_t* base, int baseLength, const wchar_t* relative
 
   if (out.overflow || out.length + 1 > capacity) {
     free(buffer);
-    return static_cast<HRESULT>(0x8007007A);
+    return kBufferTooSmall;
   }
   buffer[out.length] = 0;
   *result = buffer;

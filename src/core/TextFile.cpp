@@ -51,13 +51,13 @@ HRESULT FolderOf(const wchar_t* path, wchar_t* folder, size_t capacity) {
   for (const wchar_t* p = path; *p; ++p)
     if (*p == L'\\' || *p == L'/') slash = p;
   if (!slash) {
-    if (capacity < 2) return static_cast<HRESULT>(0x8007007A);
+    if (capacity < 2) return kBufferTooSmall;
     wcscpy(folder, L".");
     return S_OK;
   }
   size_t length = static_cast<size_t>(slash - path);
   if (length == 0 || (length == 2 && path[1] == L':')) ++length;  // keep the root's separator
-  if (length + 1 > capacity) return static_cast<HRESULT>(0x8007007A);
+  if (length + 1 > capacity) return kBufferTooSmall;
   wmemcpy(folder, path, length);
   folder[length] = 0;
   return S_OK;

@@ -1,5 +1,6 @@
 #include "TextHelpers.h"
 #include <cstdarg>
+#include "HResult.h"
 #include "KorrelCore.h"
 
 HRESULT FormatToBuffer(wchar_t* buffer, size_t capacity, int reserved, const wchar_t* format, ...) {
@@ -14,7 +15,7 @@ HRESULT FormatDecimal(unsigned int value, wchar_t* buffer) {
   constexpr int kMaxDigits = 15;
   int n = 0;
   do {
-    if (n == kMaxDigits) return static_cast<HRESULT>(0x8007007A);
+    if (n == kMaxDigits) return kBufferTooSmall;
     buffer[n++] = static_cast<wchar_t>(L'0' + value % 10);
     value /= 10;
   } while (value);

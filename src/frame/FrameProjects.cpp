@@ -3,6 +3,7 @@
 #include <new>
 #include "BaseDialog.h"
 #include "Dovrix.h"
+#include "FailureText.h"
 #include "MemoryStream.h"
 #include "NewProjectDlg.h"
 #include "Splitter.h"
@@ -36,7 +37,16 @@ HRESULT BuildNewProject(const wchar_t* target, IJSONObject** document) {
   if (SUCCEEDED(hr)) *document = object.Detach();
   return hr;
 }
+// A full path of 260 characters with the words around it.
+constexpr size_t kFailureMessageLength = 600;
 }  // namespace
+
+void CVantraStudio::ReportProjectFailure(const wchar_t* title, const wchar_t* what, const wchar_t* path,
+                                         const wchar_t* reason, HRESULT failure) {
+  wchar_t message[kFailureMessageLength];
+  if (SUCCEEDED(FormatFailureMessage(message, kFailureMessageLength, what, path, reason, failure)))
+    MessageBoxW(m_window, message, title, MB_OK | MB_ICONERROR);
+}
 
 HRESULT CVantraStudio::NewProject() {
   CDialogHost host(m_instance);
@@ -59,8 +69,13 @@ HRESULT CVantraStudio::NewProject() {
   const wchar_t* path = dialog.fileDialog.results.data[0];
   hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(text.Contents()),
                      static_cast<int>(text.ContentLength() / sizeof(wchar_t)), path);
-  if (FAILED(hr)) return hr;
-  return LoadProject(path);
+  if (FAILED(hr)) {
+    ReportProjectFailure(L"New Project", L"The new project file cannot be written:", path, nullptr, hr);
+    return hr;
+  }
+  hr = LoadProject(path);
+  if (FAILED(hr)) ReportProjectFailure(L"New Project", L"The new project cannot be opened:", path, m_loadFailure, hr);
+  return hr;
 }
 
 HRESULT CVantraStudio::OpenProject() {
@@ -71,7 +86,10 @@ HRESULT CVantraStudio::OpenProject() {
   if (FAILED(hr)) return hr;
   hr = dialog.Prompt(m_window, TRUE, L"Open Project File", kProjectFilter, 0x82004);
   if (FAILED(hr) || dialog.results.count != 1) return E_ABORT;
-  return LoadProject(dialog.results.data[0]);
+  hr = LoadProject(dialog.results.data[0]);
+  if (FAILED(hr))
+    ReportProjectFailure(L"Open Project", L"The project cannot be opened:", dialog.results.data[0], m_loadFailure, hr);
+  return hr;
 }
 
 HRESULT CVantraStudio::LoadProject(const wchar_t* path) {
@@ -85,6 +103,7 @@ HRESULT CVantraStudio::LoadProject(const wchar_t* path) {
   CVantraProject* project = new (std::nothrow) CVantraProject(m_instance, &m_theme, m_tree);
   if (!project) return E_OUTOFMEMORY;
   HRESULT hr = project->Open(m_window, &rect, path);
+  m_loadFailure = project->LoadFailure();
   if (FAILED(hr)) {
     project->EmptyFileTable();
     SendMessageW(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -117,14 +136,19 @@ bool CVantraStudio::CloseProjectWindow() {
   if (!m_project) return true;
   CTabStrip* strip = m_project->TabStrip();
   // From the last tab to the first; the first refusal keeps the project open.
-  while (strip && strip->tabs.count > 0)
-    if (!m_project->CloseTab(strip->tabs.count - 1)) return false;
+  while (strip && strip->Count() > 0)
+    if (!m_project->CloseTab(strip->Count() - 1)) return false;
+  DiscardProjectWindow();
+  return true;
+}
+
+void CVantraStudio::DiscardProjectWindow() {
+  if (!m_project) return;
   m_project->EmptyFileTable();
   m_project->Destroy();
   CVantraProject* project = m_project;
   m_project = nullptr;
   project->Release();
-  return true;
 }
 
 HRESULT CVantraStudio::CloseProject() {

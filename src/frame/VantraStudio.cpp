@@ -266,6 +266,19 @@ BOOL CVantraStudio::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       }
       return FALSE;
     }
+    case WM_QUERYENDSESSION:
+      // Logging off or shutting down asks about unsaved files as Exit does; Cancel refuses.
+      *result = (!m_project || m_project->AskSaveAll()) ? TRUE : FALSE;
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends once this returns: no further questions, but the window still stores
+      // its placement and tree width on the way out.
+      if (wParam) {
+        DiscardProjectWindow();
+        DestroyWindow(m_window);
+      }
+      *result = 0;
+      return TRUE;
     case WM_SETTINGCHANGE:
       ApplyTheme();
       InvalidateRect(m_window, nullptr, TRUE);

@@ -40,6 +40,9 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   HRESULT SetProjectTitle(const wchar_t* path);
   // Asks every open tab to close and tears the project window down; false when a tab refused.
   bool CloseProjectWindow();
+  // Tears the project window down without asking its tabs anything (the session is ending and
+  // the user has already answered).
+  void DiscardProjectWindow();
 
   void ApplyTheme();
   HACCEL Accelerators() const { return m_accelerators; }
@@ -53,6 +56,9 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   void Layout();
   BOOL OnNotify(const NMHDR* header, LRESULT* result);
   HRESULT CloseProject();
+  // A message box over the frame: what failed, on which file, and why in plain words.
+  void ReportProjectFailure(const wchar_t* title, const wchar_t* what, const wchar_t* path, const wchar_t* reason,
+                            HRESULT failure);
 
   HINSTANCE m_instance;
   HACCEL m_accelerators = nullptr;
@@ -65,6 +71,7 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   CCustomMenu* m_menuHandler = nullptr;
   CSplitter* m_splitter = nullptr;
   CVantraProject* m_project = nullptr;
+  const wchar_t* m_loadFailure = nullptr;  // the last failed load's reason, a static text
 };
 
 // The caption of the main window without a project.

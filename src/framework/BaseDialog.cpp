@@ -1,5 +1,6 @@
 #include "BaseDialog.h"
 #include <cstdlib>
+#include "RefCount.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ HRESULT StoreWindow(HWND source, HWND* window) {
 }  // namespace
 
 STDMETHODIMP CBaseDialog::QueryInterface(REFIID iid, void** object) { return QueryOleWindow(this, iid, object); }
-STDMETHODIMP_(ULONG) CBaseDialog::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
-STDMETHODIMP_(ULONG) CBaseDialog::Release() {
-  LONG count = InterlockedDecrement(&m_refCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count);
-}
+STDMETHODIMP_(ULONG) CBaseDialog::AddRef() { return AddReference(&m_refCount); }
+STDMETHODIMP_(ULONG) CBaseDialog::Release() { return ReleaseReference(this, &m_refCount); }
 STDMETHODIMP CBaseDialog::GetWindow(HWND* window) { return StoreWindow(m_window, window); }
 STDMETHODIMP CBaseDialog::ContextSensitiveHelp(BOOL) { return S_FALSE; }
 
@@ -64,12 +61,8 @@ INT_PTR CALLBACK CBaseDialog::DialogProc(HWND window, UINT message, WPARAM wPara
 }
 
 STDMETHODIMP CDialogHost::QueryInterface(REFIID iid, void** object) { return QueryOleWindow(this, iid, object); }
-STDMETHODIMP_(ULONG) CDialogHost::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
-STDMETHODIMP_(ULONG) CDialogHost::Release() {
-  LONG count = InterlockedDecrement(&m_refCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count);
-}
+STDMETHODIMP_(ULONG) CDialogHost::AddRef() { return AddReference(&m_refCount); }
+STDMETHODIMP_(ULONG) CDialogHost::Release() { return ReleaseReference(this, &m_refCount); }
 STDMETHODIMP CDialogHost::GetWindow(HWND* window) { return StoreWindow(m_window, window); }
 STDMETHODIMP CDialogHost::ContextSensitiveHelp(BOOL) { return S_FALSE; }
 

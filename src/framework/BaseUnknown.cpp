@@ -1,4 +1,5 @@
 #include "BaseUnknown.h"
+#include "RefCount.h"
 
 STDMETHODIMP CBaseUnknown::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
@@ -10,10 +11,5 @@ STDMETHODIMP CBaseUnknown::QueryInterface(REFIID iid, void** object) {
   return QueryOtherInterface(iid, object);
 }
 
-STDMETHODIMP_(ULONG) CBaseUnknown::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
-
-STDMETHODIMP_(ULONG) CBaseUnknown::Release() {
-  LONG count = InterlockedDecrement(&m_refCount);
-  if (count == 0) delete this;
-  return static_cast<ULONG>(count);
-}
+STDMETHODIMP_(ULONG) CBaseUnknown::AddRef() { return AddReference(&m_refCount); }
+STDMETHODIMP_(ULONG) CBaseUnknown::Release() { return ReleaseReference(this, &m_refCount); }

@@ -31,7 +31,7 @@ const wchar_t kEditorFontValue[] = L"EditorFont";
 // Copies a face name that must end within its 32 units.
 HRESULT CopyFaceName(wchar_t* target, const wchar_t* source) {
   size_t length = wcsnlen(source, LF_FACESIZE);
-  if (length >= LF_FACESIZE) return static_cast<HRESULT>(0x8007007A);
+  if (length >= LF_FACESIZE) return kBufferTooSmall;
   memcpy(target, source, (length + 1) * sizeof(wchar_t));
   return S_OK;
 }

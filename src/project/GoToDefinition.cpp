@@ -21,7 +21,7 @@ class CDefinitionHolder {
 HRESULT CVantraProject::GoToDefinition() {
   const int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
   if (active < 0 || !m_editor) return S_FALSE;
-  CProjectTab* activeFile = m_tabStrip->tabs.data[active]->tab;
+  CProjectTab* activeFile = m_tabStrip->EntryAt(active);
   if (!activeFile->fullPath) return S_FALSE;
   if (!m_findDefinitions) return E_NOTIMPL;
   // "obj.member" looks up "member".

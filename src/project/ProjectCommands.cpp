@@ -1,6 +1,7 @@
 // The project window's command table, the file tree's context menus, Set Default and Remove.
 #include <new>
 #include "CustomMenu.h"
+#include "FailureText.h"
 #include "MenuStatus.h"
 #include "RegistrySettings.h"
 #include "TextHelpers.h"
@@ -8,6 +9,9 @@
 #include "resource.h"
 
 namespace {
+// A full path of 260 characters with the words around it.
+constexpr size_t kFailureMessageLength = 600;
+
 OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
   const DWORD supported = OLECMDF_SUPPORTED, enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
   switch (command) {
@@ -82,16 +86,31 @@ CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) {
 
 void CVantraProject::OpenTreeItem(HTREEITEM item) {
   CProjectFile* file = FileFromTreeItem(item);
-  if (file) OpenFile(file);
+  if (!file) return;
+  HRESULT hr = OpenFile(file);
+  // A double click that shows nothing would leave the user guessing.
+  if (FAILED(hr)) {
+    wchar_t message[kFailureMessageLength];
+    if (SUCCEEDED(FormatFailureMessage(message, kFailureMessageLength, L"The file cannot be opened:", file->fullPath,
+                                       hr == HRESULT_FROM_WIN32(ERROR_INVALID_DATA) ? kUndecodableTextReason : nullptr, hr)))
+      MessageBoxW(m_window, message, L"Open File", MB_OK | MB_ICONERROR);
+  }
 }
 
 HRESULT CVantraProject::SetDefault(HTREEITEM item) {
   CProjectFile* file = FileFromTreeItem(item);
   if (!file) return S_FALSE;
-  CProjectFile* current = FindDefaultFile();
-  if (current == file) return S_FALSE;
-  if (current) current->isDefault = false;
-  file->isDefault = !file->isDefault;
+  // A hand-edited project may mark several files: the chosen one becomes the only default.
+  bool changed = !file->isDefault;
+  for (int64_t i = 0; i < m_files.entries.count; ++i) {
+    CProjectFile* other = static_cast<CProjectFile*>(m_files.entries.data[i].value);
+    if (other != file && other->isDefault) {
+      other->isDefault = false;
+      changed = true;
+    }
+  }
+  if (!changed) return S_FALSE;
+  file->isDefault = true;
   HRESULT hr = UpdateFileList();
   if (FAILED(hr)) return hr;
   return SaveProject();

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 #include "DecodeText.h"
+#include "DisplayMetrics.h"
 #include "HResult.h"
 #include "MemoryStream.h"
 #include "ResolvePath.h"
@@ -33,8 +34,14 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   HRESULT hr = BuildKeywordMap();
   if (FAILED(hr)) return hr;
 
-  m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-  m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  // The buttons keep the size they have at 96 DPI on the screen: the icons carry an image for
+  // each common DPI, and the strip takes its button sizes from the image loaded.
+  m_closeIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_CLOSE), IMAGE_ICON,
+                                              static_cast<int>(8 * g_scaleX), static_cast<int>(8 * g_scaleY),
+                                              LR_DEFAULTCOLOR));
+  m_listIcon = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_TAB_LIST), IMAGE_ICON,
+                                             static_cast<int>(9 * g_scaleX), static_cast<int>(8 * g_scaleY),
+                                             LR_DEFAULTCOLOR));
 
   m_tabStrip = new (std::nothrow) CTabStrip(m_closeIcon, m_listIcon);
   if (!m_tabStrip) return E_OUTOFMEMORY;
@@ -54,7 +61,7 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   const wchar_t* dot = wcsrchr(name, L'.');
   size_t nameLength = dot ? static_cast<size_t>(dot - name) : wcslen(name);
   wchar_t rootText[MAX_PATH];
-  if (nameLength >= MAX_PATH) return static_cast<HRESULT>(0x8007007A);
+  if (nameLength >= MAX_PATH) return kBufferTooSmall;
   wmemcpy(rootText, name, nameLength);
   rootText[nameLength] = 0;
   m_rootItem = InsertTreeItem(m_tree, TVI_ROOT, rootText, 0, 1, 0);
@@ -76,35 +83,46 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   return S_OK;
 }
 
+const wchar_t kUndecodableTextReason[] =
+    L"The file's text cannot be decoded: it is marked as UTF-16 but has an odd number of bytes.";
+
+HRESULT CVantraProject::Fail(HRESULT failure, const wchar_t* reason) {
+  m_loadFailure = reason;
+  return failure;
+}
+
 HRESULT CVantraProject::LoadDocument(const wchar_t* path) {
   wchar_t* text = nullptr;
   UINT32 length = 0;
   HRESULT hr = ReadTextFile(path, &text, &length);
+  if (hr == HRESULT_FROM_WIN32(ERROR_INVALID_DATA))
+    return Fail(hr, kUndecodableTextReason);
   if (FAILED(hr)) return hr;
   TComPtr<IJSONValue> value;
   hr = DvxParse(0, text, length, &value);
   free(text);
-  if (FAILED(hr)) return hr;
-  return value->GetObject(&m_document);
+  if (FAILED(hr)) return Fail(hr, L"The file is not a project file: its text is not valid JSON.");
+  hr = value->GetObject(&m_document);
+  if (FAILED(hr)) return Fail(hr, L"The file is not a project file: its JSON text is not an object.");
+  return S_OK;
 }
 
 HRESULT CVantraProject::ReadFileList() {
   TComPtr<IJSONValue> filesValue;
   HRESULT hr = m_document->FindMember(L"files", &filesValue);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) return Fail(hr, L"The project has no \"files\" list.");
   TComPtr<IJSONArray> files;
   hr = filesValue->GetArray(&files);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) return Fail(hr, L"The project's \"files\" value is not a list.");
   for (ULONGLONG index = 0; index < files->Count(); ++index) {
     TComPtr<IJSONObject> item;
     hr = files->GetObject(index, &item);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list is not an object.");
     TComPtr<IJSONValue> pathValue;
-    hr = item->FindMember(L"path", &pathValue);
-    if (FAILED(hr)) return hr;
     RStr filePath = 0;
-    hr = pathValue->GetString(&filePath);
-    if (FAILED(hr)) return hr;
+    hr = item->FindMember(L"path", &pathValue);
+    if (SUCCEEDED(hr)) hr = pathValue->GetString(&filePath);
+    if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list has no \"path\" text.");
     CProjectFile* entry = nullptr;
     hr = AddFileEntry(filePath, &entry);
     RStrRelease(filePath);
@@ -113,7 +131,7 @@ HRESULT CVantraProject::ReadFileList() {
     if (SUCCEEDED(item->FindMember(L"default", &defaultValue))) {
       bool isDefault = false;
       hr = defaultValue->GetBoolean(&isDefault);
-      if (FAILED(hr)) return hr;
+      if (FAILED(hr)) return Fail(hr, L"A \"default\" value in the \"files\" list is neither true nor false.");
       entry->isDefault = isDefault;
     }
   }

@@ -8,45 +8,49 @@ CProjectTab::~CProjectTab() {
   RStrRelease(path);
 }
 
-CProjectFile::~CProjectFile() {
-  if (heldDocument) heldDocument->Release();
+CProjectFile::~CProjectFile() { ReleaseDocument(); }
+
+void CProjectFile::ReleaseDocument() {
+  if (m_document) m_document->Release();
+  m_document = nullptr;
 }
 
-void CProjectFile::ReleaseHeldDocument() {
-  if (heldDocument) heldDocument->Release();
-  heldDocument = nullptr;
+HRESULT CProjectFile::TakeDocument(IEditorControl* editor) {
+  IEditorDocument* shown = editor->GetDocument();
+  if (!shown) return E_UNEXPECTED;
+  shown->AddRef();
+  ReleaseDocument();
+  m_document = shown;
+  return S_OK;
 }
 
-bool CProjectFile::IsModified() { return heldDocument && heldDocument->IsModified(); }
+bool CProjectFile::IsModified() { return m_document && m_document->IsModified(); }
 
 HRESULT CProjectFile::Detach(IEditorControl* editor) {
-  if (heldDocument) heldDocument->Release();
-  heldDocument = editor->GetDocument();
-  if (heldDocument) heldDocument->AddRef();
+  // Only the view of the entry's own document is the entry's to keep.
+  if (!m_document || editor->GetDocument() != m_document) return S_FALSE;
   editor->SaveViewState(viewState);
   return S_OK;
 }
 
 HRESULT CProjectFile::Attach(IEditorControl* editor) {
-  if (!heldDocument) return S_FALSE;
-  editor->SetDocument(heldDocument);
+  if (!m_document) return S_FALSE;
+  HRESULT hr = editor->SetDocument(m_document);
+  if (FAILED(hr)) return hr;
   editor->RestoreViewState(viewState);
-  heldDocument->Release();
-  heldDocument = nullptr;
   return S_OK;
 }
 
-HRESULT CProjectFile::Save(IEditorControl* editor, bool fromEditor) {
-  IEditorDocument* document = fromEditor ? editor->GetDocument() : heldDocument;
-  if (!document) return E_UNEXPECTED;
+HRESULT CProjectFile::Save() {
+  if (!m_document) return S_FALSE;
   CMemoryStream stream;
-  HRESULT hr = document->WriteText(&stream);
+  HRESULT hr = m_document->WriteText(&stream);
   if (SUCCEEDED(hr)) {
     UINT32 characters = stream.ContentLength() / sizeof(wchar_t);
     if (characters > 0x7FFFFFFF) hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     else hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(stream.Contents()), static_cast<int>(characters), fullPath);
   }
-  if (SUCCEEDED(hr)) document->MarkSaved();
+  if (SUCCEEDED(hr)) m_document->MarkSaved();
   return hr;
 }
 

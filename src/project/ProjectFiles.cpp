@@ -46,21 +46,27 @@ void CVantraProject::InvalidateTabStrip() {
   InvalidateRect(m_window, &strip, FALSE);
 }
 
-bool CVantraProject::IsActiveTabModified() const {
-  int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
-  if (active < 0) return false;
-  if (m_tabStrip->tabs.data[active]->modified) return true;
+CProjectTab* CVantraProject::ActiveEntry() const {
+  return m_tabStrip ? m_tabStrip->EntryAt(m_tabStrip->ActiveIndex()) : nullptr;
+}
+
+bool CVantraProject::IsTabModified(int64_t index) const {
+  CProjectTab* entry = m_tabStrip ? m_tabStrip->EntryAt(index) : nullptr;
+  // A tab without a document of its own has nothing that could be lost.
+  if (!entry || !entry->Document()) return false;
   // The change notification can lag behind the text; the document itself has the last word.
-  IEditorDocument* document = m_editor ? m_editor->GetDocument() : nullptr;
-  return document && document->IsModified();
+  return m_tabStrip->IsModified(index) || entry->IsModified();
+}
+
+bool CVantraProject::IsActiveTabModified() const {
+  return m_tabStrip && IsTabModified(m_tabStrip->ActiveIndex());
 }
 
 HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
   if (!entry || !m_tabStrip || !m_editor) return E_INVALIDARG;
   bool hiddenKeepsLayout = true;
-  int64_t active = m_tabStrip->ActiveIndex();
-  if (active >= 0) {
-    CProjectTab* current = m_tabStrip->tabs.data[active]->tab;
+  CProjectTab* current = ActiveEntry();
+  if (current) {
     hiddenKeepsLayout = current->OnHide();
     current->Detach(m_editor);
   }
@@ -89,8 +95,7 @@ HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
   if (SUCCEEDED(hr)) hr = LoadFile(entry);
   if (SUCCEEDED(hr)) {
     // A file that comes back with the document its entry kept may carry changes not saved yet.
-    IEditorDocument* document = m_editor->GetDocument();
-    if (added && document && document->IsModified()) m_tabStrip->tabs.data[index]->modified = true;
+    if (added && entry->IsModified()) m_tabStrip->SetModified(index, true);
     if (!entry->OnShow(m_editor) || !hiddenKeepsLayout) {
       RECT client;
       GetClientRect(m_window, &client);
@@ -107,29 +112,32 @@ HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
 HRESULT CVantraProject::LoadFile(CProjectTab* entry) {
   HRESULT hr = entry->Attach(m_editor);
   if (FAILED(hr) || hr == S_OK) return hr;
+  // Until the text is read and decoded the editor keeps the document it shows, untouched.
   wchar_t* text = nullptr;
   UINT32 length = 0;
   hr = ReadTextFile(entry->fullPath, &text, &length);
   if (SUCCEEDED(hr)) hr = m_editor->SetText(text, length);
   if (SUCCEEDED(hr)) m_editor->ClearModified();
+  if (SUCCEEDED(hr)) hr = entry->TakeDocument(m_editor);
   free(text);
   return hr;
 }
 
 HRESULT CVantraProject::SaveTab(int64_t index) {
-  if (!m_tabStrip || index < 0 || index >= m_tabStrip->tabs.count) return S_FALSE;
-  CTab* tab = m_tabStrip->tabs.data[index];
-  HRESULT hr = tab->tab->Save(m_editor, index == m_tabStrip->ActiveIndex());
-  if (FAILED(hr)) return hr;
-  tab->modified = false;
+  CProjectTab* entry = m_tabStrip ? m_tabStrip->EntryAt(index) : nullptr;
+  if (!entry) return S_FALSE;
+  HRESULT hr = entry->Save();
+  if (hr != S_OK) return hr;
+  m_tabStrip->SetModified(index, false);
   InvalidateTabStrip();
   return S_OK;
 }
 
 bool CVantraProject::AskSaveChanges(int64_t index) {
+  CProjectTab* entry = m_tabStrip ? m_tabStrip->EntryAt(index) : nullptr;
+  if (!entry) return false;
   RStr question = 0;
-  if (FAILED(RStrFormat(&question, L"Would you like to save changes to %r?", m_tabStrip->tabs.data[index]->tab->path)))
-    return false;
+  if (FAILED(RStrFormat(&question, L"Would you like to save changes to %r?", entry->path))) return false;
   int answer = MessageBoxW(m_window, RStrChars(question), L"Save Changes?", MB_YESNOCANCEL);
   RStrRelease(question);
   if (answer == IDCANCEL) return false;
@@ -144,30 +152,33 @@ bool CVantraProject::AskSaveChanges(int64_t index) {
   return false;
 }
 
+bool CVantraProject::AskSaveAll() {
+  for (int64_t i = m_tabStrip ? m_tabStrip->Count() - 1 : -1; i >= 0; --i)
+    if (IsTabModified(i) && !AskSaveChanges(i)) return false;
+  return true;
+}
+
 bool CVantraProject::CloseTab(int64_t index) {
-  if (!m_tabStrip || index < 0 || index >= m_tabStrip->tabs.count) return false;
-  CProjectTab* entry = m_tabStrip->tabs.data[index]->tab;
-  CProjectTab* closedActive = nullptr;
+  CProjectTab* entry = m_tabStrip ? m_tabStrip->EntryAt(index) : nullptr;
+  if (!entry) return false;
+  const bool wasActive = index == m_tabStrip->ActiveIndex();
   bool discarded = false;
-  if (index == m_tabStrip->ActiveIndex()) {
-    if (IsActiveTabModified()) {
-      if (!AskSaveChanges(index)) return false;
-    }
-    closedActive = entry;
-  } else if (m_tabStrip->tabs.data[index]->modified || entry->IsModified()) {
+  if (IsTabModified(index)) {
     if (!AskSaveChanges(index)) return false;
     discarded = entry->IsModified();  // the user answered No
   }
   m_tabStrip->RemoveTab(index);
   InvalidateTabStrip();
-  // Changes the user chose not to save must not come back when the file is shown again.
-  if (discarded) static_cast<CProjectFile*>(entry)->ReleaseHeldDocument();
+  // The file of a closed active tab is read again when it is next shown, and changes the user
+  // chose not to save must not come back either. The editor keeps its own reference to what it
+  // shows until the next file is shown.
+  if (wasActive || discarded) entry->ReleaseDocument();
 
   // The neighbour takes the closed tab's place on screen, whether or not the closed tab was shown.
-  int64_t neighbour = index < m_tabStrip->tabs.count ? index : index - 1;
-  if (neighbour >= 0 && neighbour < m_tabStrip->tabs.count && SUCCEEDED(OpenFile(m_tabStrip->tabs.data[neighbour]->tab)))
-    return true;
-  if (closedActive && !closedActive->OnHide()) {
+  int64_t neighbour = index < m_tabStrip->Count() ? index : index - 1;
+  CProjectTab* next = m_tabStrip->EntryAt(neighbour);
+  if (next && SUCCEEDED(OpenFile(next))) return true;
+  if (wasActive && !entry->OnHide()) {
     RECT client;
     GetClientRect(m_window, &client);
     LayoutEditor(client.bottom);
@@ -254,13 +265,17 @@ HRESULT CVantraProject::InsertStarterScript() {
   UINT32 length = 0;
   HRESULT hr = DecodeText(bytes, size, &text, &length);
   if (FAILED(hr)) return hr;
+  // The page belongs to the file of the active tab, whose document it becomes.
+  CProjectTab* entry = ActiveEntry();
+  if (!entry) {
+    free(text);
+    return E_UNEXPECTED;
+  }
   hr = m_editor->SetText(text, length);
   free(text);
+  if (SUCCEEDED(hr)) hr = entry->TakeDocument(m_editor);
   if (FAILED(hr)) return hr;
-  int64_t active = m_tabStrip->ActiveIndex();
-  if (active >= 0) {
-    m_tabStrip->tabs.data[active]->modified = true;
-    InvalidateTabStrip();
-  }
+  m_tabStrip->SetModified(m_tabStrip->ActiveIndex(), true);
+  InvalidateTabStrip();
   return S_OK;
 }

@@ -77,9 +77,9 @@ CTabStrip::CTabStrip(HICON closeIcon, HICON listIcon) : m_closeIcon(closeIcon), 
 }
 
 CTabStrip::~CTabStrip() {
-  for (int64_t i = 0; i < tabs.count; ++i) {
-    RStrRelease(tabs.data[i]->name);
-    delete tabs.data[i];
+  for (int64_t i = 0; i < m_tabs.count; ++i) {
+    RStrRelease(m_tabs.data[i]->name);
+    delete m_tabs.data[i];
   }
   delete m_normalFont;
   delete m_activeFont;
@@ -127,13 +127,13 @@ void CTabStrip::Resize(int width) {
 void CTabStrip::Relayout() {
   const int limit = m_width - m_buttonsWidth;
   int position = static_cast<int>(m_slant);
-  visibleCount = 0;
-  for (int64_t i = 0; i < tabs.count; ++i) {
-    CTab* tab = tabs.data[i];
+  m_visibleCount = 0;
+  for (int64_t i = 0; i < m_tabs.count; ++i) {
+    CTab* tab = m_tabs.data[i];
     int right = position + static_cast<int>(tab->points[4].x);
     if (right > limit) break;
     tab->left = static_cast<float>(position);
-    ++visibleCount;
+    ++m_visibleCount;
     position = right + static_cast<int>(m_tabHeight * 0.5f);
   }
 }
@@ -159,7 +159,7 @@ HRESULT CTabStrip::AddTab(HDC dc, RStr name, CProjectTab* entry) {
   tab->points[3] = {w + 3 * u, h - u};
   tab->points[4] = {w + 3 * u, 0};
 
-  HRESULT hr = tabs.InsertAt(tab, 0);
+  HRESULT hr = m_tabs.InsertAt(tab, 0);
   if (FAILED(hr)) {
     RStrRelease(tab->name);
     delete tab;
@@ -170,16 +170,16 @@ HRESULT CTabStrip::AddTab(HDC dc, RStr name, CProjectTab* entry) {
 }
 
 HRESULT CTabStrip::Activate(int64_t index) {
-  if (index < 0 || index >= tabs.count) return kInvalidIndex;
-  if (index >= visibleCount) {
-    CTab* moved = tabs.data[index];
-    memmove(static_cast<void*>(tabs.data + 1), tabs.data, static_cast<size_t>(index) * sizeof(CTab*));
-    tabs.data[0] = moved;
+  if (index < 0 || index >= m_tabs.count) return kInvalidIndex;
+  if (index >= m_visibleCount) {
+    CTab* moved = m_tabs.data[index];
+    memmove(static_cast<void*>(m_tabs.data + 1), m_tabs.data, static_cast<size_t>(index) * sizeof(CTab*));
+    m_tabs.data[0] = moved;
     Relayout();
     index = 0;
   }
-  for (int64_t i = 0; i < tabs.count; ++i) {
-    CTab* tab = tabs.data[i];
+  for (int64_t i = 0; i < m_tabs.count; ++i) {
+    CTab* tab = m_tabs.data[i];
     bool active = i == index;
     if (active == tab->active) continue;
     Raise(tab, active ? m_unit : -m_unit);
@@ -189,21 +189,39 @@ HRESULT CTabStrip::Activate(int64_t index) {
 }
 
 int64_t CTabStrip::ActiveIndex() const {
-  for (int64_t i = 0; i < tabs.count; ++i)
-    if (tabs.data[i]->active) return i;
+  for (int64_t i = 0; i < m_tabs.count; ++i)
+    if (m_tabs.data[i]->active) return i;
   return -1;
 }
 
+const CTab* CTabStrip::TabAt(int64_t index) const {
+  return index >= 0 && index < m_tabs.count ? m_tabs.data[index] : nullptr;
+}
+
+CProjectTab* CTabStrip::EntryAt(int64_t index) const {
+  const CTab* tab = TabAt(index);
+  return tab ? tab->tab : nullptr;
+}
+
+bool CTabStrip::IsModified(int64_t index) const {
+  const CTab* tab = TabAt(index);
+  return tab && tab->modified;
+}
+
+void CTabStrip::SetModified(int64_t index, bool modified) {
+  if (index >= 0 && index < m_tabs.count) m_tabs.data[index]->modified = modified;
+}
+
 int64_t CTabStrip::IndexOf(const CProjectTab* entry) const {
-  for (int64_t i = 0; i < tabs.count; ++i)
-    if (tabs.data[i]->tab == entry) return i;
+  for (int64_t i = 0; i < m_tabs.count; ++i)
+    if (m_tabs.data[i]->tab == entry) return i;
   return -1;
 }
 
 HRESULT CTabStrip::RemoveTab(int64_t index) {
-  if (index < 0 || index >= tabs.count) return E_FAIL;
+  if (index < 0 || index >= m_tabs.count) return E_FAIL;
   CTab* tab = nullptr;
-  tabs.RemoveAt(index, &tab);
+  m_tabs.RemoveAt(index, &tab);
   RStrRelease(tab->name);
   delete tab;
   Relayout();
@@ -211,8 +229,8 @@ HRESULT CTabStrip::RemoveTab(int64_t index) {
 }
 
 int64_t CTabStrip::TabAt(float x, float y) const {
-  for (int64_t i = visibleCount - 1; i >= 0; --i) {
-    const CTab* tab = tabs.data[i];
+  for (int64_t i = m_visibleCount - 1; i >= 0; --i) {
+    const CTab* tab = m_tabs.data[i];
     Gdiplus::PointF outline[5];
     for (int k = 0; k < 5; ++k)
       outline[k] = Gdiplus::PointF(tab->left + tab->points[k].x, static_cast<float>(m_height - 1) - tab->points[k].y);
@@ -225,11 +243,11 @@ int64_t CTabStrip::TabAt(float x, float y) const {
 
 CProjectTab* CTabStrip::HitTab(int x, int y) const {
   int64_t index = TabAt(static_cast<float>(x), static_cast<float>(y));
-  return index >= 0 ? tabs.data[index]->tab : nullptr;
+  return index >= 0 ? m_tabs.data[index]->tab : nullptr;
 }
 
 bool CTabStrip::HitButton(int x, int y, int left, int width, int height) const {
-  if (tabs.count == 0) return false;
+  if (m_tabs.count == 0) return false;
   int top = m_height / 2 - (2 * m_pad + height) / 2;
   return x >= left && x < left + 2 * m_pad + width && y >= top && y < top + height + 2 * m_pad;
 }
@@ -247,25 +265,25 @@ bool CTabStrip::TrackHover(int x, int y) {
     if (m_listHot) return false;
     m_listHot = TRUE;
     m_closeHot = FALSE;
-    hotTab = -1;
+    m_hotTab = -1;
     return true;
   }
   if (HitCloseButton(x, y)) {
     if (m_closeHot) return false;
     m_closeHot = TRUE;
     m_listHot = FALSE;
-    hotTab = -1;
+    m_hotTab = -1;
     return true;
   }
   int64_t index = TabAt(static_cast<float>(x), static_cast<float>(y));
   if (index >= 0) {
-    if (index == hotTab) return false;
-    hotTab = index;
+    if (index == m_hotTab) return false;
+    m_hotTab = index;
     m_listHot = m_closeHot = FALSE;
     return true;
   }
-  if (hotTab < 0 && !m_listHot && !m_closeHot) return false;
-  hotTab = -1;
+  if (m_hotTab < 0 && !m_listHot && !m_closeHot) return false;
+  m_hotTab = -1;
   m_listHot = m_closeHot = FALSE;
   return true;
 }
@@ -275,7 +293,7 @@ bool CTabStrip::ShowTabList(HWND owner, int64_t* index, POINT point, HMENU menu)
   bool chosen = false;
   TArray<CTab*> sorted;
   HRESULT hr = S_OK;
-  for (int64_t i = 0; SUCCEEDED(hr) && i < tabs.count; ++i) hr = sorted.Append(tabs.data[i]);
+  for (int64_t i = 0; SUCCEEDED(hr) && i < m_tabs.count; ++i) hr = sorted.Append(m_tabs.data[i]);
   if (SUCCEEDED(hr) && menu) {
     SortElements(sorted.data, static_cast<size_t>(sorted.count), sizeof(CTab*), CompareTabNames);
     for (int64_t k = 0; k < sorted.count; ++k) {
@@ -358,15 +376,15 @@ void CTabStrip::Paint(HDC dc) {
     Gdiplus::SolidBrush background{Gdiplus::Color(m_colours[kBackground])};
     graphics.FillRectangle(&background, 0, 0, m_width, m_height);
     int64_t active = ActiveIndex();
-    for (int64_t i = visibleCount - 1; i >= 0; --i)
-      if (i != active) DrawTab(graphics, *tabs.data[i], m_normalFont, i == hotTab);
-    if (active >= 0 && active < visibleCount) {
-      DrawTab(graphics, *tabs.data[active], m_activeFont, false);
+    for (int64_t i = m_visibleCount - 1; i >= 0; --i)
+      if (i != active) DrawTab(graphics, *m_tabs.data[i], m_normalFont, i == m_hotTab);
+    if (active >= 0 && active < m_visibleCount) {
+      DrawTab(graphics, *m_tabs.data[active], m_activeFont, false);
     } else {
       Gdiplus::Pen line(Gdiplus::Color(m_colours[kActiveOutline]), 1.0f);
       graphics.DrawLine(&line, 0, m_height - 1, m_width, m_height - 1);
     }
-    if (tabs.count > 0) {
+    if (m_tabs.count > 0) {
       int listX = m_width - m_buttonsWidth;
       DrawButton(graphics, m_listIcon, listX, m_height / 2, m_listWidth, m_listHeight, m_listHot);
       DrawButton(graphics, m_closeIcon, listX + 2 * m_pad + m_listWidth, m_height / 2, m_closeWidth, m_closeHeight,

@@ -66,6 +66,15 @@ class CTabStrip {
   HRESULT RemoveTab(int64_t index);
   // The index of the tab that shows `tab`, -1 for none.
   int64_t IndexOf(const CProjectTab* tab) const;
+  int64_t Count() const { return m_tabs.count; }
+  // Tabs [0, VisibleCount()) are laid out and drawn.
+  int64_t VisibleCount() const { return m_visibleCount; }
+  int64_t HotTab() const { return m_hotTab; }
+  // The tab at index, in display order; null outside the strip.
+  const CTab* TabAt(int64_t index) const;
+  CProjectTab* EntryAt(int64_t index) const;
+  bool IsModified(int64_t index) const;
+  void SetModified(int64_t index, bool modified);
 
   void Paint(HDC dc);
   CProjectTab* HitTab(int x, int y) const;
@@ -83,10 +92,6 @@ class CTabStrip {
   float TabHeight() const { return m_tabHeight; }
   int ButtonsWidth() const { return m_buttonsWidth; }
   UINT32 ColourOf(Colour role) const { return m_colours[role]; }
-
-  TArray<CTab*> tabs;         // display order, left to right; owned
-  int64_t visibleCount = 0;   // tabs [0, visibleCount) are laid out and drawn
-  int64_t hotTab = -1;
 
  private:
   void Relayout();
@@ -115,4 +120,7 @@ class CTabStrip {
   UINT32 m_colours[kColourCount];
   BOOL m_closeHot = FALSE;
   BOOL m_listHot = FALSE;
+  TArray<CTab*> m_tabs;  // display order, left to right; owned
+  int64_t m_visibleCount = 0;
+  int64_t m_hotTab = -1;
 };

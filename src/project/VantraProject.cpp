@@ -62,8 +62,8 @@ void CVantraProject::LayoutEditor(int clientHeight) {
   const int width = m_tabStrip ? m_tabStrip->Width() : 0;
   const int available = clientHeight - top - 1;
   int used = 0;
-  int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
-  if (active >= 0) m_tabStrip->tabs.data[active]->tab->LayoutAbove(1, top, width - 2, available, &used);
+  CProjectTab* active = ActiveEntry();
+  if (active) active->LayoutAbove(1, top, width - 2, available, &used);
   TComPtr<IBaseWindow> window;
   if (SUCCEEDED(m_editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window))))
     window->Move(1, top + used, width - 2, available - used, TRUE);
@@ -143,8 +143,8 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
       break;
     case EDITOR_NOTIFY_CHAR: {
       const EDITOR_CHAR_NOTIFY* typed = reinterpret_cast<const EDITOR_CHAR_NOTIFY*>(lParam);
-      int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
-      if (active >= 0) m_tabStrip->tabs.data[active]->tab->OnCharTyped(m_editor, typed->line, typed->character);
+      CProjectTab* active = ActiveEntry();
+      if (active) active->OnCharTyped(m_editor, typed->line, typed->character);
       break;
     }
   }
@@ -175,7 +175,7 @@ void CVantraProject::OnLeftButtonUp(LPARAM lParam) {
     int64_t chosen = -1;
     if (m_tabStrip->ShowTabList(m_window, &chosen, point, CreatePopupMenu()) && chosen >= 0 &&
         chosen != m_tabStrip->ActiveIndex())
-      OpenFile(m_tabStrip->tabs.data[chosen]->tab);
+      OpenFile(m_tabStrip->EntryAt(chosen));
   }
 }
 
@@ -208,9 +208,11 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       if (HIWORD(wParam) == EDITOR_COMMAND_CHANGED) {
         if (m_editor && m_editor->OnCommand(0, wParam, lParam)) {
+          // A change counts for the active tab only when the editor shows that tab's own document.
           int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
-          if (active >= 0 && !m_tabStrip->tabs.data[active]->modified) {
-            m_tabStrip->tabs.data[active]->modified = true;
+          CProjectTab* entry = ActiveEntry();
+          if (entry && entry->Document() == m_editor->GetDocument() && !m_tabStrip->IsModified(active)) {
+            m_tabStrip->SetModified(active, true);
             InvalidateTabStrip();
           }
         }

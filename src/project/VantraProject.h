@@ -62,7 +62,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT LoadFile(CProjectTab* entry);
   HRESULT SaveTab(int64_t index);
   bool AskSaveChanges(int64_t index);
+  // Asks about every modified tab, from the last to the first, as closing them would, but keeps
+  // them open; false at the first refusal.
+  bool AskSaveAll();
   bool CloseTab(int64_t index);
+  // The entry of the active tab, null without one.
+  CProjectTab* ActiveEntry() const;
+  // The tab's own document has changes not saved; a tab without a document has none.
+  bool IsTabModified(int64_t index) const;
   HRESULT AddExistingFile();
   HRESULT AddNewFile();
   HRESULT InsertStarterScript();
@@ -90,12 +97,17 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   RStr ProjectFolder() const { return m_projectFolder; }
   HTREEITEM RootItem() const { return m_rootItem; }
   IEditorControl* Editor() const { return m_editor; }
+  // After a failed Open: what was wrong with the project file, in plain words; null when the
+  // failure code says it well enough. A static text, valid after the project is gone.
+  const wchar_t* LoadFailure() const { return m_loadFailure; }
   CTabStrip* TabStrip() const { return m_tabStrip; }
   void InvalidateTabStrip();
 
  private:
   HRESULT OnCreate();
   HRESULT LoadDocument(const wchar_t* path);
+  // Keeps what was wrong with the project file in words for the user, and returns the failure.
+  HRESULT Fail(HRESULT failure, const wchar_t* reason);
   HRESULT ReadFileList();
   void Paint();
   void OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam);
@@ -126,7 +138,12 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
+  const wchar_t* m_loadFailure = nullptr;
 };
+
+// What a file whose text cannot be decoded (ERROR_INVALID_DATA from reading it) has wrong, in
+// words for the user.
+extern const wchar_t kUndecodableTextReason[];
 
 // The path of `file` relative to `folder` as the project file stores it: ".\\name" for a file in
 // the folder, "..\\" for each level up. E_FAIL when there is no relative path (another volume);

@@ -1,5 +1,6 @@
 // The word under the caret that the editor's context menu offers to find.
 #include <cwchar>
+#include "HResult.h"
 #include "VantraProject.h"
 
 HRESULT CVantraProject::ExtractWordAtCaret(const wchar_t* text, INT64 caret) {
@@ -31,7 +32,7 @@ HRESULT CVantraProject::ExtractWordAtCaret(const wchar_t* text, INT64 caret) {
     m_word[0] = 0;
     return S_FALSE;
   }
-  if (count > static_cast<INT64>(sizeof(m_word) / sizeof(m_word[0])) - 1) return static_cast<HRESULT>(0x8007007A);
+  if (count > static_cast<INT64>(sizeof(m_word) / sizeof(m_word[0])) - 1) return kBufferTooSmall;
   wmemcpy(m_word, text + start, static_cast<size_t>(count));
   m_word[count] = 0;
   return S_OK;

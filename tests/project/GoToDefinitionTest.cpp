@@ -111,7 +111,7 @@ class GoToDefinitionTest : public ProjectFixture {
   }
   CProjectTab* ActiveEntry() {
     int64_t active = project->TabStrip()->ActiveIndex();
-    return active >= 0 ? project->TabStrip()->tabs.data[active]->tab : nullptr;
+    return active >= 0 ? project->TabStrip()->EntryAt(active) : nullptr;
   }
   INT64 CaretLine() {
     INT64 anchor = 0, caret = 0;
@@ -160,7 +160,7 @@ TEST_F(GoToDefinitionTest, ADefinitionInAnotherProjectFileOpensItsTab) {
 TEST_F(GoToDefinitionTest, NothingHappensForNoneOrOutsideTheProjectOrWithoutATab) {
   PrepareWord(L"helper()", 2);
   project->Editor()->GoToLine(0, 5);
-  const int tabs = static_cast<int>(project->TabStrip()->tabs.count);
+  const int tabs = static_cast<int>(project->TabStrip()->Count());
   g_definitions = {};
   EXPECT_EQ(S_FALSE, project->GoToDefinition());
   g_definitions = {{folder.Path(L"elsewhere.vantra"), 3, L"function"}};
@@ -169,7 +169,7 @@ TEST_F(GoToDefinitionTest, NothingHappensForNoneOrOutsideTheProjectOrWithoutATab
   EXPECT_EQ(E_OUTOFMEMORY, project->GoToDefinition());
   EXPECT_EQ(Entry(L".\\a.vantra"), ActiveEntry());
   EXPECT_EQ(5, CaretLine());
-  EXPECT_EQ(tabs, static_cast<int>(project->TabStrip()->tabs.count));
+  EXPECT_EQ(tabs, static_cast<int>(project->TabStrip()->Count()));
 
   project->SetDefinitionFinder(FakeFind);
   ASSERT_TRUE(project->CloseTab(project->TabStrip()->ActiveIndex()));

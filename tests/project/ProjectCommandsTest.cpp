@@ -44,6 +44,39 @@ TEST_F(ProjectCommandsTest, SetDefaultMovesTheFlagAndSaves) {
   EXPECT_EQ(S_FALSE, ExecOnItem(IDM_SET_DEFAULT, project->RootItem()));  // the root has no file
 }
 
+TEST_F(ProjectCommandsTest, SetDefaultLeavesTheChosenFileTheOnlyDefault) {
+  // A hand-edited project that marks two files; each choice must end with exactly one default.
+  const struct {
+    const wchar_t* chosen;
+    HRESULT result;
+  } cases[] = {{L"b", S_OK}, {L"a", S_OK}, {L"c", S_OK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.chosen)));
+    std::wstring path = WriteUtf8(
+        L"two.vtproj", "{\"files\": [{\"path\": \"a\", \"default\": true}, {\"path\": \"b\", \"default\": true}, {\"path\": \"c\"}]}");
+    ASSERT_EQ(S_OK, OpenProject(path));
+    ASSERT_EQ(c.result, ExecOnItem(IDM_SET_DEFAULT, ItemOf(c.chosen)));
+    for (int64_t i = 0; i < project->FileTable().entries.count; ++i) {
+      CProjectFile* file = static_cast<CProjectFile*>(project->FileTable().entries.data[i].value);
+      EXPECT_EQ(wcscmp(RStrChars(file->path), c.chosen) == 0, file->isDefault) << RStrChars(file->path);
+    }
+    std::string text = SavedText(path);
+    size_t flag = text.find("\"default\"");
+    ASSERT_NE(std::string::npos, flag) << text;
+    EXPECT_EQ(flag, text.rfind("\"default\"")) << text;
+    std::string quoted = "\"" + std::string(1, static_cast<char>(c.chosen[0])) + "\"";
+    EXPECT_LT(text.find(quoted), flag);
+    EXPECT_GT(text.find("}", text.find(quoted)), flag) << "the flag sits in the chosen file's object";
+    CloseProject();
+  }
+  // With one default, choosing it again still changes and writes nothing.
+  std::wstring path = WriteUtf8(L"one.vtproj", "{\"files\": [{\"path\": \"a\", \"default\": true}, {\"path\": \"b\"}]}");
+  ASSERT_EQ(S_OK, OpenProject(path));
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(S_FALSE, ExecOnItem(IDM_SET_DEFAULT, ItemOf(L"a")));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+}
+
 TEST_F(ProjectCommandsTest, RemoveTakesFileOutOfTreeTableAndProjectFile) {
   std::wstring path = WriteUtf8(L"r.vtproj", "{\"files\": [{\"path\": \"a\", \"default\": true}, {\"path\": \"b\"}], \"x\": 1}");
   WriteUtf8(L"a", "keep me");

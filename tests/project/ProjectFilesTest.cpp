@@ -56,7 +56,7 @@ class ProjectFilesTest : public ProjectFixture {
     return std::string(bytes.begin(), bytes.end());
   }
   int64_t ActiveIndex() { return Strip()->ActiveIndex(); }
-  CProjectTab* ActiveEntry() { return ActiveIndex() >= 0 ? Strip()->tabs.data[ActiveIndex()]->tab : nullptr; }
+  CProjectTab* ActiveEntry() { return ActiveIndex() >= 0 ? Strip()->EntryAt(ActiveIndex()) : nullptr; }
 };
 }  // namespace
 
@@ -68,10 +68,10 @@ TEST_F(ProjectFilesTest, OpeningShowsTheFileInANewActiveTab) {
   EXPECT_EQ(L"print(1);", EditorText());
   EXPECT_TRUE(IsWindowEnabled(EditorWindow()));
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
-  ASSERT_EQ(2, Strip()->tabs.count);
+  ASSERT_EQ(2, Strip()->Count());
   EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
   EXPECT_EQ(0, ActiveIndex());
-  EXPECT_STREQ(L"b.vantra", RStrChars(Strip()->tabs.data[0]->name));
+  EXPECT_STREQ(L"b.vantra", RStrChars(Strip()->TabAt(0)->name));
   EXPECT_EQ(L"print(2);", EditorText());
   // Showing an open file again does not read the disk: its edits stay.
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
@@ -79,20 +79,29 @@ TEST_F(ProjectFilesTest, OpeningShowsTheFileInANewActiveTab) {
   WriteUtf8(L"a.vantra", "changed on disk");
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
-  EXPECT_EQ(2, Strip()->tabs.count);
+  EXPECT_EQ(2, Strip()->Count());
   EXPECT_EQ(L"xprint(1);", EditorText());
-  EXPECT_TRUE(Strip()->tabs.data[ActiveIndex()]->modified);
+  EXPECT_TRUE(Strip()->IsModified(ActiveIndex()));
 }
 
 TEST_F(ProjectFilesTest, AFileThatCannotBeReadLeavesNoTab) {
   OpenWith({{L"a.vantra", "a"}, {L"gone.vantra", "b"}});
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
+  // The other tab has changes: the failed file must neither ask about them nor receive them.
+  Type(L"1");
   DeleteFileW(folder.Path(L"gone.vantra").c_str());
-  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), project->OpenFile(Entry(L"gone.vantra")));
-  ASSERT_EQ(1, Strip()->tabs.count);
+  {
+    DialogAnswer question(L"Save Changes?", IDYES);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), project->OpenFile(Entry(L"gone.vantra")));
+    EXPECT_FALSE(question.Answered());
+  }
+  ASSERT_EQ(1, Strip()->Count());
   EXPECT_EQ(Entry(L"a.vantra"), ActiveEntry());
-  EXPECT_EQ(L"a", EditorText());
+  EXPECT_EQ(L"1a", EditorText());
+  EXPECT_TRUE(Strip()->IsModified(0));
   EXPECT_TRUE(IsWindowEnabled(EditorWindow()));
+  EXPECT_EQ(Utf8("a"), FileText(L"a.vantra"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.Path(L"gone.vantra").c_str()));
 }
 
 TEST_F(ProjectFilesTest, TypingMarksTheTabAndSavingWritesUtf8WithAMark) {
@@ -102,11 +111,11 @@ TEST_F(ProjectFilesTest, TypingMarksTheTabAndSavingWritesUtf8WithAMark) {
   project->QueryStatus(nullptr, 1, &save, nullptr);
   EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED), save.cmdf);
   Type(L"s = \"\u00e9\";");
-  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  EXPECT_TRUE(Strip()->IsModified(0));
   project->QueryStatus(nullptr, 1, &save, nullptr);
   EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED), save.cmdf);
   ASSERT_EQ(S_OK, project->Exec(nullptr, IDM_SAVE_FILE, 0, nullptr, nullptr));
-  EXPECT_FALSE(Strip()->tabs.data[0]->modified);
+  EXPECT_FALSE(Strip()->IsModified(0));
   EXPECT_EQ(Utf8("s = \"\xC3\xA9\";"), FileText(L"a.vantra"));
 }
 
@@ -135,14 +144,14 @@ TEST_F(ProjectFilesTest, ClosingAModifiedTabAsksFirst) {
     EXPECT_TRUE(cancel.Answered());
     EXPECT_EQ(L"Would you like to save changes to .\\a.vantra?", cancel.Message());
   }
-  ASSERT_EQ(1, Strip()->tabs.count);
+  ASSERT_EQ(1, Strip()->Count());
   EXPECT_EQ(Utf8("one"), FileText(L"a.vantra"));
   {
     DialogAnswer yes(L"Save Changes?", IDYES);
     EXPECT_TRUE(project->CloseTab(0));
     EXPECT_TRUE(yes.Answered());
   }
-  EXPECT_EQ(0, Strip()->tabs.count);
+  EXPECT_EQ(0, Strip()->Count());
   EXPECT_EQ(Utf8("1one"), FileText(L"a.vantra"));
   EXPECT_FALSE(IsWindowEnabled(EditorWindow()));
   EXPECT_EQ(L"", EditorText());
@@ -175,15 +184,15 @@ TEST_F(ProjectFilesTest, AFailingSaveShowsFileErrorAndKeepsTheTab) {
     EXPECT_TRUE(error.Answered());
     EXPECT_EQ(0u, error.Message().find(L"Failed to save file!  Error=0x8007"));
   }
-  ASSERT_EQ(1, Strip()->tabs.count);
-  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  ASSERT_EQ(1, Strip()->Count());
+  EXPECT_TRUE(Strip()->IsModified(0));
   EXPECT_EQ(L"1one", EditorText());
   {
     DialogAnswer error(L"File Error", IDOK);
     EXPECT_TRUE(FAILED(project->Exec(nullptr, IDM_SAVE_FILE, 0, nullptr, nullptr)));
     EXPECT_TRUE(error.Answered()) << "a failed Ctrl+S is shown";
   }
-  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  EXPECT_TRUE(Strip()->IsModified(0));
   SetFileAttributesW(folder.Path(L"a.vantra").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(Utf8("one"), FileText(L"a.vantra"));
 }
@@ -235,7 +244,7 @@ TEST_F(ProjectFilesTest, HiddenTabsKeepTheirChangesAndAskBeforeClosing) {
   // The changes the user declined do not come back: the file is read again.
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
   EXPECT_EQ(L"a", EditorText());
-  EXPECT_FALSE(Strip()->tabs.data[ActiveIndex()]->modified);
+  EXPECT_FALSE(Strip()->IsModified(ActiveIndex()));
 }
 
 TEST_F(ProjectFilesTest, SavingAHiddenTabWritesItsOwnDocument) {
@@ -265,15 +274,15 @@ TEST_F(ProjectFilesTest, RemovingAFileWhoseTabIsKeptKeepsTheFile) {
     EXPECT_EQ(S_OK, project->RemoveFile(file));
   }
   EXPECT_EQ(nullptr, Entry(L"a.vantra"));
-  EXPECT_EQ(0, Strip()->tabs.count);
+  EXPECT_EQ(0, Strip()->Count());
 }
 
 TEST_F(ProjectFilesTest, TreeItemsOpenTheirFiles) {
   OpenWith({{L"a.vantra", "a"}});
   project->OpenTreeItem(project->RootItem());
-  EXPECT_EQ(0, Strip()->tabs.count);
+  EXPECT_EQ(0, Strip()->Count());
   project->OpenTreeItem(static_cast<CProjectFile*>(Entry(L"a.vantra"))->treeItem);
-  ASSERT_EQ(1, Strip()->tabs.count);
+  ASSERT_EQ(1, Strip()->Count());
   EXPECT_EQ(L"a", EditorText());
 }
 
@@ -289,7 +298,7 @@ TEST_F(ProjectFilesTest, AddingANewFileCreatesItEmptyAndMakesTheFirstTheDefault)
   ASSERT_NE(nullptr, entry);
   EXPECT_TRUE(entry->isDefault);
   EXPECT_EQ("", FileText(L"new.vantra"));
-  EXPECT_EQ(1, Strip()->tabs.count);
+  EXPECT_EQ(1, Strip()->Count());
   std::vector<BYTE> saved = ReadFile(folder.Path(L"demo.vtproj"));
   std::string json(saved.begin(), saved.end());
   EXPECT_NE(std::string::npos, json.find("new.vantra"));
@@ -315,8 +324,8 @@ TEST_F(ProjectFilesTest, AnEmptyWebProjectIsOfferedTheStarterPage) {
     DialogAnswer file(L"Add New File To Project", IDOK, folder.Path(L"default.asp"));
     ASSERT_EQ(S_OK, OpenProject(path));
   }
-  ASSERT_EQ(1, Strip()->tabs.count);
-  EXPECT_TRUE(Strip()->tabs.data[0]->modified);
+  ASSERT_EQ(1, Strip()->Count());
+  EXPECT_TRUE(Strip()->IsModified(0));
   std::wstring text = EditorText();
   EXPECT_EQ(0u, text.find(L"<%@ Language=\"VantraScript\" %>\r\n"));
   for (const wchar_t* part : {L"Host.ParseFiles()", L"WritePageJSON", L"\"application/json\"", L"\"no-store\"",
@@ -570,7 +579,7 @@ TEST_F(ProjectFilesTest, TheMouseOnTheStripShowsAndClosesTabs) {
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"b.vantra")));
   // Tabs read b, a; a click on a's top edge shows it.
-  const CTab* a = Strip()->tabs.data[1];
+  const CTab* a = Strip()->TabAt(1);
   const int x = static_cast<int>(a->left + a->points[1].x) + 6;
   const int y = Strip()->Height() - 1 - static_cast<int>(a->points[1].y) + 3;
   SendMessageW(project->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
@@ -581,7 +590,7 @@ TEST_F(ProjectFilesTest, TheMouseOnTheStripShowsAndClosesTabs) {
   GetClientRect(project->Window(), &client);
   const int closeX = Strip()->Width() - Strip()->ButtonsWidth() + 2 * Strip()->Pad() + 9 + 2;
   SendMessageW(project->Window(), WM_LBUTTONUP, 0, MAKELPARAM(closeX, Strip()->Height() / 2));
-  ASSERT_EQ(1, Strip()->tabs.count);
+  ASSERT_EQ(1, Strip()->Count());
   EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
   EXPECT_EQ(L"b", EditorText());
   // The editor sits under the strip with a one-pixel margin.

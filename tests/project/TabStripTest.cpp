@@ -91,19 +91,19 @@ TEST_F(TabStripTest, NewTabsEnterAtTheFrontAndOverlapTheirNeighbour) {
   MakeStrip(96, 800);
   CProjectTab* first = Add(L"first.vantra");
   CProjectTab* second = Add(L"second.vantra");
-  ASSERT_EQ(2, strip->tabs.count);
-  EXPECT_EQ(second, strip->tabs.data[0]->tab);
-  EXPECT_EQ(first, strip->tabs.data[1]->tab);
-  EXPECT_EQ(2, strip->visibleCount);
+  ASSERT_EQ(2, strip->Count());
+  EXPECT_EQ(second, strip->EntryAt(0));
+  EXPECT_EQ(first, strip->EntryAt(1));
+  EXPECT_EQ(2, strip->VisibleCount());
   const float h = strip->TabHeight(), u = strip->Unit();
-  const CTab* left = strip->tabs.data[0];
+  const CTab* left = strip->TabAt(0);
   EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int>(h)), left->left);
   EXPECT_FLOAT_EQ(-h, left->points[0].x);
   EXPECT_FLOAT_EQ(h, left->points[1].y);
   EXPECT_FLOAT_EQ(left->points[2].x + u, left->points[4].x);
   EXPECT_FLOAT_EQ(h - u, left->points[3].y);
   const int right = static_cast<int>(left->left) + static_cast<int>(left->points[4].x);
-  EXPECT_FLOAT_EQ(static_cast<float>(right + static_cast<int>(h * 0.5f)), strip->tabs.data[1]->left);
+  EXPECT_FLOAT_EQ(static_cast<float>(right + static_cast<int>(h * 0.5f)), strip->TabAt(1)->left);
   EXPECT_EQ(-1, strip->ActiveIndex());
 }
 
@@ -111,31 +111,31 @@ TEST_F(TabStripTest, TabsPastTheWidthAreHiddenAndActivatingOneMovesItToTheFront)
   MakeStrip(96, 400);
   std::vector<CProjectTab*> added;
   for (int i = 0; i < 12; ++i) added.push_back(Add(L"script.vantra"));
-  ASSERT_GT(strip->visibleCount, 0);
-  ASSERT_LT(strip->visibleCount, 12);
+  ASSERT_GT(strip->VisibleCount(), 0);
+  ASSERT_LT(strip->VisibleCount(), 12);
   // Every laid-out tab ends left of the buttons.
-  for (int64_t i = 0; i < strip->visibleCount; ++i) {
-    const CTab* tab = strip->tabs.data[i];
+  for (int64_t i = 0; i < strip->VisibleCount(); ++i) {
+    const CTab* tab = strip->TabAt(i);
     EXPECT_LE(static_cast<int>(tab->left) + static_cast<int>(tab->points[4].x), 400 - strip->ButtonsWidth());
   }
   // A visible tab is activated in place.
-  const int64_t visible = strip->visibleCount;
-  CProjectTab* second = strip->tabs.data[1]->tab;
+  const int64_t visible = strip->VisibleCount();
+  CProjectTab* second = strip->EntryAt(1);
   ASSERT_EQ(S_OK, strip->Activate(1));
-  EXPECT_EQ(second, strip->tabs.data[1]->tab);
+  EXPECT_EQ(second, strip->EntryAt(1));
   EXPECT_EQ(1, strip->ActiveIndex());
-  EXPECT_FLOAT_EQ(-strip->TabHeight() - strip->Unit(), strip->tabs.data[1]->points[0].x);
+  EXPECT_FLOAT_EQ(-strip->TabHeight() - strip->Unit(), strip->TabAt(1)->points[0].x);
   // The last (hidden) tab comes to the front; the others move one place right.
-  CProjectTab* hidden = strip->tabs.data[11]->tab;
-  CProjectTab* formerFirst = strip->tabs.data[0]->tab;
+  CProjectTab* hidden = strip->EntryAt(11);
+  CProjectTab* formerFirst = strip->EntryAt(0);
   ASSERT_EQ(S_OK, strip->Activate(11));
-  EXPECT_EQ(hidden, strip->tabs.data[0]->tab);
-  EXPECT_EQ(formerFirst, strip->tabs.data[1]->tab);
+  EXPECT_EQ(hidden, strip->EntryAt(0));
+  EXPECT_EQ(formerFirst, strip->EntryAt(1));
   EXPECT_EQ(0, strip->ActiveIndex());
-  EXPECT_EQ(visible, strip->visibleCount);
+  EXPECT_EQ(visible, strip->VisibleCount());
   // The tab that stopped being active is lowered again.
-  EXPECT_FLOAT_EQ(-strip->TabHeight(), strip->tabs.data[2]->points[0].x);
-  EXPECT_FLOAT_EQ(strip->TabHeight(), strip->tabs.data[2]->points[1].y);
+  EXPECT_FLOAT_EQ(-strip->TabHeight(), strip->TabAt(2)->points[0].x);
+  EXPECT_FLOAT_EQ(strip->TabHeight(), strip->TabAt(2)->points[1].y);
   EXPECT_EQ(static_cast<HRESULT>(0x80070585), strip->Activate(12));
   EXPECT_EQ(static_cast<HRESULT>(0x80070585), strip->Activate(-1));
   EXPECT_EQ(0, strip->ActiveIndex());
@@ -144,14 +144,14 @@ TEST_F(TabStripTest, TabsPastTheWidthAreHiddenAndActivatingOneMovesItToTheFront)
 TEST_F(TabStripTest, ResizingLaysTheTabsOutAgain) {
   MakeStrip(96, 2000);
   for (int i = 0; i < 10; ++i) Add(L"module.vantra");
-  EXPECT_EQ(10, strip->visibleCount);
+  EXPECT_EQ(10, strip->VisibleCount());
   strip->Resize(300);
-  const int64_t narrow = strip->visibleCount;
+  const int64_t narrow = strip->VisibleCount();
   EXPECT_LT(narrow, 10);
   strip->Resize(2000);
-  EXPECT_EQ(10, strip->visibleCount);
+  EXPECT_EQ(10, strip->VisibleCount());
   strip->Resize(10);  // narrower than the buttons: nothing fits
-  EXPECT_EQ(0, strip->visibleCount);
+  EXPECT_EQ(0, strip->VisibleCount());
 }
 
 TEST_F(TabStripTest, HitTestsGiveOverlapsToTheTabOnTheRight) {
@@ -159,8 +159,8 @@ TEST_F(TabStripTest, HitTestsGiveOverlapsToTheTabOnTheRight) {
   CProjectTab* right = Add(L"b.vantra");
   CProjectTab* left = Add(L"a.vantra");
   ASSERT_EQ(S_OK, strip->Activate(1));
-  const CTab* leftTab = strip->tabs.data[0];
-  const CTab* rightTab = strip->tabs.data[1];
+  const CTab* leftTab = strip->TabAt(0);
+  const CTab* rightTab = strip->TabAt(1);
   const int bottom = strip->Height() - 2;
   // Just left of the left tab's bottom-right corner lies under the right tab's slanted edge too.
   POINT corner = Absolute(leftTab, 4);
@@ -196,15 +196,15 @@ TEST_F(TabStripTest, ButtonsAnswerOnlyWithTabs) {
 TEST_F(TabStripTest, HoverChangesOnlyWhenTheHotPartChanges) {
   MakeStrip(96, 600);
   Add(L"main.vantra");
-  POINT inside = Absolute(strip->tabs.data[0], 1);
+  POINT inside = Absolute(strip->TabAt(0), 1);
   inside.x += 5;
   inside.y += 3;
   EXPECT_TRUE(strip->TrackHover(inside.x, inside.y));
-  EXPECT_EQ(0, strip->hotTab);
+  EXPECT_EQ(0, strip->HotTab());
   EXPECT_FALSE(strip->TrackHover(inside.x + 1, inside.y));
   const int listX = 600 - strip->ButtonsWidth();
   EXPECT_TRUE(strip->TrackHover(listX + 1, strip->Height() / 2));
-  EXPECT_EQ(-1, strip->hotTab);
+  EXPECT_EQ(-1, strip->HotTab());
   EXPECT_FALSE(strip->TrackHover(listX + 2, strip->Height() / 2));
   EXPECT_TRUE(strip->TrackHover(590, 0));
   EXPECT_FALSE(strip->TrackHover(591, 0));
@@ -217,9 +217,9 @@ TEST_F(TabStripTest, RemovingTabs) {
   EXPECT_EQ(E_FAIL, strip->RemoveTab(2));
   EXPECT_EQ(E_FAIL, strip->RemoveTab(-1));
   EXPECT_EQ(S_OK, strip->RemoveTab(0));
-  ASSERT_EQ(1, strip->tabs.count);
-  EXPECT_EQ(a, strip->tabs.data[0]->tab);
-  EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int>(strip->TabHeight())), strip->tabs.data[0]->left);
+  ASSERT_EQ(1, strip->Count());
+  EXPECT_EQ(a, strip->EntryAt(0));
+  EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int>(strip->TabHeight())), strip->TabAt(0)->left);
   EXPECT_EQ(0, strip->IndexOf(a));
 }
 
@@ -271,11 +271,11 @@ TEST_F(TabStripTest, PaintsTheColourTableOfEitherTheme) {
 
     Add(L"main.vantra");
     ASSERT_EQ(S_OK, strip->Activate(0));
-    strip->tabs.data[0]->modified = true;
+    strip->SetModified(0, true);
     Canvas painted(500, strip->Height());
     strip->Paint(painted.Dc());
-    POINT top = Absolute(strip->tabs.data[0], 1);
-    POINT bottom = Absolute(strip->tabs.data[0], 0);
+    POINT top = Absolute(strip->TabAt(0), 1);
+    POINT bottom = Absolute(strip->TabAt(0), 0);
     // Just inside the top edge the gradient is near its top colour, near the bottom near the
     // modified colour.
     auto expectNear = [dark](UINT32 expected, UINT32 actual) {
@@ -297,4 +297,39 @@ TEST_F(TabStripTest, PaintsTheColourTableOfEitherTheme) {
         iconDrawn |= painted.At(x, y) != (strip->ColourOf(CTabStrip::kBackground) & 0xFFFFFF);
     EXPECT_TRUE(iconDrawn) << dark;
   }
+}
+
+TEST_F(TabStripTest, TheProjectsButtonsGrowWithTheDpi) {
+  // Five pads and the two icons as the project window loads them for its DPI.
+  const struct {
+    int dpi;
+    int closeSize;
+    int listWidth;
+    int listHeight;
+  } cases[] = {{96, 8, 9, 8}, {120, 10, 11, 10}, {144, 12, 13, 12}, {192, 16, 18, 16}};
+  std::wstring path = WriteUtf8(L"dpi.vtproj", "{\"target\": \"vrx\", \"files\": [{\"path\": \"a.vantra\"}]}");
+  WriteUtf8(L"a.vantra", "a");
+  const int savedDpiX = g_dpiX;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    g_dpiX = g_dpiY = c.dpi;
+    g_scaleX = g_scaleY = c.dpi / 96.0f;
+    ASSERT_EQ(S_OK, OpenProject(path));
+    CTabStrip* projectStrip = project->TabStrip();
+    const int pad = static_cast<int>(4 * g_scaleX);
+    EXPECT_EQ(5 * pad + c.closeSize + c.listWidth, projectStrip->ButtonsWidth());
+    ASSERT_EQ(S_OK, project->OpenFile(project->FileTable().entries.data[0].value));
+    // The close button answers over its whole scaled icon, the list button over its own.
+    const int width = projectStrip->Width(), height = projectStrip->Height();
+    const int closeLeft = width - projectStrip->ButtonsWidth() + 2 * pad + c.listWidth;
+    const int closeTop = height / 2 - (2 * pad + c.closeSize) / 2;
+    EXPECT_TRUE(projectStrip->HitCloseButton(closeLeft + 2 * pad + c.closeSize - 1, closeTop + 2 * pad + c.closeSize - 1));
+    EXPECT_FALSE(projectStrip->HitCloseButton(closeLeft + 2 * pad + c.closeSize, closeTop));
+    const int listLeft = width - projectStrip->ButtonsWidth();
+    const int listTop = height / 2 - (2 * pad + c.listHeight) / 2;
+    EXPECT_TRUE(projectStrip->HitListButton(listLeft, listTop + 2 * pad + c.listHeight - 1));
+    EXPECT_FALSE(projectStrip->HitListButton(listLeft, listTop + 2 * pad + c.listHeight));
+    CloseProject();
+  }
+  g_dpiX = savedDpiX;
 }

@@ -26,8 +26,9 @@ const ExpectedIcon kIcons[] = {
     {IDI_PROJECT, {{16, 16}}},
     {IDI_PROJECT_SELECTED, {{16, 16}}},
     {IDI_FILE, {{20, 18}}},
-    {IDI_TAB_CLOSE, {{8, 8}}},
-    {IDI_TAB_LIST, {{9, 8}}},
+    // The tab strip's buttons at 96, 120, 144, 168 and 192 DPI.
+    {IDI_TAB_CLOSE, {{8, 8}, {10, 10}, {12, 12}, {14, 14}, {16, 16}}},
+    {IDI_TAB_LIST, {{9, 8}, {11, 10}, {13, 12}, {15, 14}, {18, 16}}},
 };
 
 #pragma pack(push, 2)

@@ -301,25 +301,37 @@ def file_icon():
 GLYPH = 0x858D99
 
 
-def close_icon():
-    """106: an 8 x 8 cross."""
-    c = Canvas(8, 8)
-    c.fill(sd_segment(0.5, 0.5, 7.5, 7.5, 0.8), solid(GLYPH))
-    c.fill(sd_segment(7.5, 0.5, 0.5, 7.5, 0.8), solid(GLYPH))
+# The tab strip's buttons at 96, 120, 144, 168 and 192 DPI: the program loads the image of the
+# size its DPI gives (8 x 8 and 9 x 8 scaled, truncated), so they stay as easy to hit as at 96 DPI.
+TAB_BUTTON_SCALES = (1.0, 1.25, 1.5, 1.75, 2.0)
+
+
+def close_icon(scale=1.0):
+    """106: a cross, 8 x 8 at 96 DPI."""
+    n = int(8 * scale)
+    c = Canvas(n, n)
+    c.fill(sd_segment(0.5, 0.5, n - 0.5, n - 0.5, 0.8 * scale), solid(GLYPH))
+    c.fill(sd_segment(n - 0.5, 0.5, 0.5, n - 0.5, 0.8 * scale), solid(GLYPH))
     return c
 
 
-def list_icon():
-    """107: a 9 x 8 bar over a down-pointing triangle, pixel-exact."""
-    c = Canvas(9, 8)
-    c.set_pixels(["#########",
-                  "#########",
-                  "         ",
-                  "#########",
-                  " ####### ",
-                  "  #####  ",
-                  "   ###   ",
-                  "    #    "], {"#": hex_colour(GLYPH)})
+def list_rows(width, height):
+    """A bar over a down-pointing triangle, pixel-exact: the triangle loses a pixel on each side
+    per row down to its point, and the bar keeps two thirds of the rows above it."""
+    triangle = (width + 1) // 2
+    above = height - triangle
+    bar = int(above * 2 / 3 + 0.5)
+    rows = ["#" * width] * bar + [" " * width] * (above - bar)
+    for k in range(triangle):
+        rows.append(" " * k + "#" * (width - 2 * k) + " " * k)
+    return rows
+
+
+def list_icon(scale=1.0):
+    """107: a bar over a down-pointing triangle, 9 x 8 at 96 DPI, pixel-exact."""
+    width, height = int(9 * scale), int(8 * scale)
+    c = Canvas(width, height)
+    c.set_pixels(list_rows(width, height), {"#": hex_colour(GLYPH)})
     return c
 
 
@@ -328,8 +340,8 @@ ICONS = [
     ("project103.ico", lambda: [project_icon()]),
     ("projectopen104.ico", lambda: [project_open_icon()]),
     ("file105.ico", lambda: [file_icon()]),
-    ("close106.ico", lambda: [close_icon()]),
-    ("list107.ico", lambda: [list_icon()]),
+    ("close106.ico", lambda: [close_icon(s) for s in TAB_BUTTON_SCALES]),
+    ("list107.ico", lambda: [list_icon(s) for s in TAB_BUTTON_SCALES]),
 ]
 
 
