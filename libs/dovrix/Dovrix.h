@@ -13,8 +13,9 @@
 // - each \uXXXX escape is that UTF-16 code unit, so an escaped surrogate pair is that pair;
 // - lone surrogates, escaped or raw, are kept in the string as they are; the writers escape
 //   them as \uXXXX so that the text survives conversion to UTF-8 and reads back the same;
-// - an object with two members of the same name is refused (DVX_E_DUPLICATE): a document holds
-//   one value per name, and keeping either one would silently lose the other.
+// - a name repeated within one object is read as JavaScript's JSON.parse reads it: one member
+//   of that name, at the place of its first occurrence, with the value of its last (the earlier
+//   values are dropped). Parsing never fails with DVX_E_DUPLICATE.
 // Numbers keep their exact text: 1.10 or a 20-digit integer is written back as it was read.
 // Members keep their order; SetMember replaces a value in place.
 //

@@ -68,17 +68,30 @@ BOOL CSplitter::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) 
       m_dragging = TRUE;
       break;
     case WM_MOUSEMOVE:
-      if (m_dragging) DragTo(SignedX(lParam));
+      if (!m_dragging) break;
+      // A release that never reached the bar (the capture went elsewhere and came back, or the
+      // button came up outside any window of ours) ends the drag instead of moving the pane.
+      if (!(wParam & MK_LBUTTON)) {
+        EndDrag();
+        break;
+      }
+      DragTo(SignedX(lParam));
       break;
     case WM_LBUTTONUP:
-      if (m_dragging) {
-        m_dragging = FALSE;
-        ReleaseCapture();
-      }
+      if (m_dragging) EndDrag();
+      break;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (a message box, Alt+Tab, a menu): the drag is over.
+      if (reinterpret_cast<HWND>(lParam) != m_window) m_dragging = FALSE;
       break;
   }
   // Default processing follows every message.
   return FALSE;
+}
+
+void CSplitter::EndDrag() {
+  m_dragging = FALSE;
+  if (GetCapture() == m_window) ReleaseCapture();
 }
 
 void CSplitter::DragTo(int x) {

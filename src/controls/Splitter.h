@@ -32,6 +32,7 @@ class CSplitter : public CBaseUnknown, public CBaseWindow {
 
  private:
   void DragTo(int x);
+  void EndDrag();
 
   HINSTANCE m_instance;
   HBRUSH m_patternBrush = nullptr;

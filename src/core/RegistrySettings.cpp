@@ -42,6 +42,16 @@ void ScalePlacement(WINDOWPLACEMENT* placement, int numeratorX, int denominatorX
 
 bool MetricsUsable() { return g_dpiX > 0 && g_dpiY > 0; }
 
+// What GetWindowPlacement reports, and so all that SaveWindowPlacement ever stores.
+bool IsStoredShowCommand(UINT showCommand) {
+  return showCommand == SW_SHOWNORMAL || showCommand == SW_SHOWMINIMIZED || showCommand == SW_SHOWMAXIMIZED;
+}
+
+bool IsOnAMonitor(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
+  return MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 }  // namespace
 
 HRESULT LoadCustomColors(DWORD* colors, int* count) {
@@ -107,12 +117,18 @@ HRESULT RestoreWindowPlacement(HWND window, int* showCommand) {
   LONG status = RegOpenKeyW(HKEY_CURRENT_USER, kSettingsKeyPath, &key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   WINDOWPLACEMENT placement = {};
-  DWORD size = kPlacementSize;
-  status = RegQueryValueExW(key, kPlacementValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&placement), &size);
+  DWORD size = kPlacementSize, type = REG_NONE;
+  status = RegQueryValueExW(key, kPlacementValue, nullptr, &type, reinterpret_cast<BYTE*>(&placement), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+  // Only a record as this program writes it is applied: a short value would read as zeros and
+  // its show command as SW_HIDE, and a rectangle off every monitor shows nothing either, so the
+  // program would run unseen. The window keeps its default size and place instead.
+  if (type != REG_BINARY || size != kPlacementSize || !IsStoredShowCommand(placement.showCmd))
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   placement.length = kPlacementSize;
   ScalePlacement(&placement, g_dpiX, 96, g_dpiY, 96);
+  if (!IsOnAMonitor(placement.rcNormalPosition)) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   if (*showCommand == SW_SHOWNORMAL || *showCommand == SW_SHOW || *showCommand == SW_SHOWDEFAULT)
     *showCommand = static_cast<int>(placement.showCmd);
   placement.showCmd = SW_HIDE;

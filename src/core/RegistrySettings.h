@@ -16,5 +16,8 @@ HRESULT SaveCustomColors(const DWORD* colors, int count);
 HRESULT SaveWindowPlacement(HWND window);
 // Applies the stored placement without showing the window. *showCommand is the command the
 // window is about to be shown with; SW_SHOWNORMAL, SW_SHOW and SW_SHOWDEFAULT give way to the
-// stored one, any other (a start minimised, say) stays.
+// stored one, any other (a start minimised, say) stays. A value this program never writes (not
+// a 44-byte binary record, a show command GetWindowPlacement does not report, a normal rectangle
+// that is empty or on no monitor) is refused with HRESULT_FROM_WIN32(ERROR_INVALID_DATA): nothing
+// is applied and *showCommand stays, so the window keeps its default size and position.
 HRESULT RestoreWindowPlacement(HWND window, int* showCommand);

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 #include <cstdlib>
 #include <cwchar>
+#include "FileReplace.h"
 #include "HResult.h"
 
 namespace {
@@ -45,23 +46,6 @@ HANDLE CreateForWriting(const wchar_t* path) {
   return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The folder part of `path` (without the final separator), "." when there is none.
-HRESULT FolderOf(const wchar_t* path, wchar_t* folder, size_t capacity) {
-  const wchar_t* slash = nullptr;
-  for (const wchar_t* p = path; *p; ++p)
-    if (*p == L'\\' || *p == L'/') slash = p;
-  if (!slash) {
-    if (capacity < 2) return kBufferTooSmall;
-    wcscpy(folder, L".");
-    return S_OK;
-  }
-  size_t length = static_cast<size_t>(slash - path);
-  if (length == 0 || (length == 2 && path[1] == L':')) ++length;  // keep the root's separator
-  if (length + 1 > capacity) return kBufferTooSmall;
-  wmemcpy(folder, path, length);
-  folder[length] = 0;
-  return S_OK;
-}
 }  // namespace
 
 WriteFileFunction SetWriteFileFunction(WriteFileFunction function) {
@@ -84,24 +68,16 @@ HRESULT WriteUtf8File(const wchar_t* text, int length, const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  wchar_t folder[MAX_PATH];
-  HRESULT hr = FolderOf(path, folder, MAX_PATH);
-  if (FAILED(hr)) return hr;
   wchar_t temporary[MAX_PATH];
-  if (!GetTempFileNameW(folder, L"vts", 0, temporary)) return HResultFromLastError();
-
-  HANDLE file = CreateForWriting(temporary);
-  if (file == INVALID_HANDLE_VALUE) {
-    hr = HResultFromLastError();
-    DeleteFileW(temporary);
-    return hr;
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  HRESULT hr = CreateTemporaryBeside(path, temporary, MAX_PATH, &file);
+  if (FAILED(hr)) return hr;
   hr = WriteUtf8Text(text, length, file);
   if (SUCCEEDED(hr) && !FlushFileBuffers(file)) hr = HResultFromLastError();
   if (!CloseHandle(file) && SUCCEEDED(hr)) hr = HResultFromLastError();
-  if (SUCCEEDED(hr) && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    hr = HResultFromLastError();
-  if (FAILED(hr)) DeleteFileW(temporary);
+  bool keepTemporary = false;
+  if (SUCCEEDED(hr)) hr = ReplaceWithTemporary(temporary, path, &keepTemporary);
+  if (FAILED(hr) && !keepTemporary) DeleteFileW(temporary);
   return hr;
 }
 

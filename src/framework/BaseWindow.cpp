@@ -1,4 +1,6 @@
 #include "BaseWindow.h"
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include "HResult.h"
 
@@ -27,18 +29,47 @@ STDMETHODIMP CBaseWindow::GetWindow(HWND* window) {
 
 STDMETHODIMP CBaseWindow::ContextSensitiveHelp(BOOL) { return S_FALSE; }
 
-BOOL CBaseWindow::ProcessMessage(DWORD flags, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  BOOL handled = FALSE;
-  if (flags & PROCESS_SUBCLASS_HANDLERS) {
-    // The list is read afresh each round: a handler may detach itself (deleting the list) while
-    // it handles a message.
-    for (int64_t i = 0; m_handlers && i < m_handlers->count; ++i) {
-      if (m_handlers->data[i]->OnSubclassMessage(this, message, wParam, lParam, result)) {
-        handled = TRUE;
-        break;
-      }
+namespace {
+constexpr int64_t kHandlersOnStack = 8;
+
+bool Contains(const TArray<ISubclassedHandler*>* handlers, ISubclassedHandler* handler) {
+  if (!handlers) return false;
+  for (int64_t i = 0; i < handlers->count; ++i)
+    if (handlers->data[i] == handler) return true;
+  return false;
+}
+}  // namespace
+
+BOOL CBaseWindow::OfferToHandlers(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (!m_handlers) return FALSE;
+  // A handler may detach itself or another while it handles the message, which shifts the list
+  // or deletes it. The message goes to the handlers attached when it arrived, in that order,
+  // each only if it is still attached when its turn comes.
+  ISubclassedHandler* onStack[kHandlersOnStack];
+  ISubclassedHandler** offered = onStack;
+  int64_t count = m_handlers->count;
+  if (count > kHandlersOnStack) {
+    offered = static_cast<ISubclassedHandler**>(malloc(static_cast<size_t>(count) * sizeof(ISubclassedHandler*)));
+    if (!offered) {
+      // Without memory for the copy, the live list still reaches every handler that stays.
+      for (int64_t i = 0; m_handlers && i < m_handlers->count; ++i)
+        if (m_handlers->data[i]->OnSubclassMessage(this, message, wParam, lParam, result)) return TRUE;
+      return FALSE;
     }
   }
+  memcpy(offered, m_handlers->data, static_cast<size_t>(count) * sizeof(ISubclassedHandler*));
+  BOOL handled = FALSE;
+  for (int64_t i = 0; i < count && !handled; ++i) {
+    if (i > 0 && !Contains(m_handlers, offered[i])) continue;
+    handled = offered[i]->OnSubclassMessage(this, message, wParam, lParam, result);
+  }
+  if (offered != onStack) free(offered);
+  return handled;
+}
+
+BOOL CBaseWindow::ProcessMessage(DWORD flags, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  BOOL handled = FALSE;
+  if (flags & PROCESS_SUBCLASS_HANDLERS) handled = OfferToHandlers(message, wParam, lParam, result);
   if ((flags & PROCESS_OWN_HANDLER) && !handled) handled = OnMessage(message, wParam, lParam, result);
   if ((flags & PROCESS_DEFAULT) && !handled) return DefaultMessage(message, wParam, lParam, result);
   return handled;

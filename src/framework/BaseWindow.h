@@ -104,4 +104,7 @@ class CBaseWindow : public IBaseWindow {
   TArray<ISubclassedHandler*>* m_handlers = nullptr;
   ControlIdPool* m_controlIds = nullptr;
   TimerIdPool* m_timerIds = nullptr;
+
+ private:
+  BOOL OfferToHandlers(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 };

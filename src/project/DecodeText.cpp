@@ -27,6 +27,45 @@ HRESULT DecodeUtf16(const BYTE* bytes, UINT32 count, bool bigEndian, wchar_t** t
   return S_OK;
 }
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no encoded surrogates, nothing
+// above U+10FFFF, no sequence cut short) and at least one of them is not ASCII. Text without a
+// mark that passes is far more likely UTF-8 than ANSI: ANSI text with accents almost never forms
+// valid multi-byte sequences, while reading UTF-8 as ANSI would garble every such character and
+// the next save would write the garbled form back.
+bool IsNonAsciiUtf8(const BYTE* bytes, UINT32 count) {
+  bool nonAscii = false;
+  UINT32 i = 0;
+  while (i < count) {
+    BYTE lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    nonAscii = true;
+    UINT32 trail;
+    BYTE low = 0x80, high = 0xBF;  // the allowed range of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2;
+      if (lead == 0xE0) low = 0xA0;         // shorter forms are overlong
+      else if (lead == 0xED) high = 0x9F;   // D800-DFFF are surrogates, never characters
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3;
+      if (lead == 0xF0) low = 0x90;
+      else if (lead == 0xF4) high = 0x8F;   // nothing above U+10FFFF
+    } else {
+      return false;  // a stray continuation byte, an overlong C0/C1 lead, or F5-FF
+    }
+    if (count - i - 1 < trail) return false;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (UINT32 k = 2; k <= trail; ++k)
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+    i += trail + 1;
+  }
+  return nonAscii;
+}
+
 HRESULT DecodeMultiByte(const BYTE* bytes, UINT32 count, UINT codePage, DWORD flags, wchar_t** text, UINT32* length) {
   if (count > kMaxWholeFileBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
   const char* source = reinterpret_cast<const char*>(bytes);
@@ -56,6 +95,7 @@ HRESULT DecodeText(const BYTE* bytes, UINT32 count, wchar_t** text, UINT32* leng
   if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return DecodeUtf16(bytes + 2, count - 2, true, text, length);
   if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
     return DecodeMultiByte(bytes + 3, count - 3, CP_UTF8, 0, text, length);
+  if (IsNonAsciiUtf8(bytes, count)) return DecodeMultiByte(bytes, count, CP_UTF8, 0, text, length);
   return DecodeMultiByte(bytes, count, CP_ACP, MB_PRECOMPOSED, text, length);
 }
 

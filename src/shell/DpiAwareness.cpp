@@ -5,28 +5,40 @@ namespace {
 typedef HRESULT(WINAPI* SetProcessDpiAwarenessFunction)(int);
 typedef BOOL(WINAPI* SetProcessDPIAwareFunction)();
 constexpr int kSystemDpiAware = 1;
+
+const DpiLibraryLoader kSystemLoader = {LoadLibraryW, GetProcAddress, FreeLibrary};
+const DpiLibraryLoader* g_loader = &kSystemLoader;
+
+template <class F>
+F Find(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(g_loader->find(module, name)));
+}
 }  // namespace
 
+const DpiLibraryLoader* SetDpiLibraryLoader(const DpiLibraryLoader* loader) {
+  const DpiLibraryLoader* previous = g_loader;
+  g_loader = loader ? loader : &kSystemLoader;
+  return previous;
+}
+
 HRESULT InitDpiAwareness() {
-  HMODULE shcore = LoadLibraryW(L"SHCore.DLL");
+  HMODULE shcore = g_loader->load(L"SHCore.DLL");
   if (shcore) {
-    auto setAwareness = reinterpret_cast<SetProcessDpiAwarenessFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    auto setAwareness = Find<SetProcessDpiAwarenessFunction>(shcore, "SetProcessDpiAwareness");
     if (!setAwareness) {
       HRESULT hr = HResultFromLastError();
-      FreeLibrary(shcore);
+      g_loader->free(shcore);
       return hr;
     }
     HRESULT hr = setAwareness(kSystemDpiAware);
-    FreeLibrary(shcore);
+    g_loader->free(shcore);
     if (hr == S_OK) return S_OK;
   }
-  HMODULE user32 = LoadLibraryW(L"USER32.DLL");
+  HMODULE user32 = g_loader->load(L"USER32.DLL");
   if (!user32) return HResultFromLastError();
   HRESULT hr = S_OK;
-  auto setAware = reinterpret_cast<SetProcessDPIAwareFunction>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+  auto setAware = Find<SetProcessDPIAwareFunction>(user32, "SetProcessDPIAware");
   if (setAware && !setAware()) hr = HResultFromLastError();
-  FreeLibrary(user32);
+  g_loader->free(user32);
   return hr;
 }

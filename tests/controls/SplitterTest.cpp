@@ -234,6 +234,55 @@ TEST_F(SplitterTest, MovesAndReleasesWithoutAPressChangeNothing) {
   ReleaseCapture();
 }
 
+TEST_F(SplitterTest, LosingTheCaptureEndsTheDrag) {
+  MakeSplitter();
+  HWND bar = m_splitter->Window();
+  struct {
+    const char* what;
+    void (*takeAway)(HWND host);
+  } cases[] = {
+      {"another window captures the mouse", [](HWND host) { SetCapture(host); }},
+      {"the capture is released", [](HWND) { ReleaseCapture(); }},
+  };
+  for (const auto& c : cases) {
+    int before = WidthOf(m_host->pane);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 50));
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, At(11, 50));
+    ASSERT_EQ(before + 10, WidthOf(m_host->pane)) << c.what;
+    int layouts = m_host->layouts;
+    c.takeAway(m_host->Window());
+    EXPECT_FALSE(m_splitter->IsDragging()) << c.what;
+    // Later moves, with or without the button, resize nothing.
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, At(41, 50));
+    SendMessageW(bar, WM_MOUSEMOVE, 0, At(61, 50));
+    EXPECT_EQ(before + 10, WidthOf(m_host->pane)) << c.what;
+    EXPECT_EQ(layouts, m_host->layouts) << c.what;
+    // The release that follows leaves the new owner's capture alone.
+    HWND owner = GetCapture();
+    SendMessageW(bar, WM_LBUTTONUP, 0, At(61, 50));
+    EXPECT_EQ(owner, GetCapture()) << c.what;
+    ReleaseCapture();
+  }
+}
+
+TEST_F(SplitterTest, MovesWithoutTheButtonEndTheDrag) {
+  MakeSplitter();
+  HWND bar = m_splitter->Window();
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 50));
+  SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, At(6, 50));
+  ASSERT_EQ(155, WidthOf(m_host->pane));
+  // The button came up where the bar never heard of it.
+  SendMessageW(bar, WM_MOUSEMOVE, 0, At(31, 50));
+  EXPECT_EQ(155, WidthOf(m_host->pane));
+  EXPECT_FALSE(m_splitter->IsDragging());
+  EXPECT_EQ(nullptr, GetCapture());
+  // Pressing again starts a fresh drag.
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 50));
+  SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, At(3, 50));
+  EXPECT_EQ(157, WidthOf(m_host->pane));
+  SendMessageW(bar, WM_LBUTTONUP, 0, At(3, 50));
+}
+
 class CTrackedSplitter : public CSplitter {
  public:
   CTrackedSplitter(bool* destroyed) : CSplitter(GetModuleHandleW(nullptr)), m_destroyed(destroyed) {}

@@ -17,9 +17,13 @@ class ScopedDpi {
     g_scaleX = m_sx;
     g_scaleY = m_sy;
   }
-  void Set(int dpi) {
-    g_dpiX = g_dpiY = dpi;
-    g_scaleX = g_scaleY = static_cast<float>(dpi) / 96.0f;
+  ScopedDpi(int dpiX, int dpiY) : ScopedDpi(dpiX) { Set(dpiX, dpiY); }
+  void Set(int dpi) { Set(dpi, dpi); }
+  void Set(int dpiX, int dpiY) {
+    g_dpiX = dpiX;
+    g_dpiY = dpiY;
+    g_scaleX = static_cast<float>(dpiX) / 96.0f;
+    g_scaleY = static_cast<float>(dpiY) / 96.0f;
   }
 
  private:
@@ -229,12 +233,12 @@ class PlacementTest : public RegistryTest {
     RegCloseKey(key);
     return placement;
   }
-  void Store(const WINDOWPLACEMENT& placement, DWORD size = 44) {
+  void Store(const WINDOWPLACEMENT& placement, DWORD size = 44, DWORD type = REG_BINARY) {
     HKEY key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\Korrel\\VantraStudio", &key));
     std::string bytes(reinterpret_cast<const char*>(&placement), sizeof(placement));
     bytes.resize(size, '\0');
-    RegSetValueExW(key, L"WindowPlacement", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()), size);
+    RegSetValueExW(key, L"WindowPlacement", 0, type, reinterpret_cast<const BYTE*>(bytes.data()), size);
     RegCloseKey(key);
   }
 
@@ -350,6 +354,99 @@ TEST_F(PlacementTest, MissingOrOversizedValueAppliesNothing) {
   EXPECT_EQ(7, now.rcNormalPosition.left);
   EXPECT_EQ(210, now.rcNormalPosition.right - now.rcNormalPosition.left);
   EXPECT_EQ(E_INVALIDARG, RestoreWindowPlacement(m_window, nullptr));
+}
+
+// X and Y scale by their own DPI, in both directions: a window wider than high at 144 x 96 DPI.
+TEST_F(PlacementTest, NonSquareDpiScalesEachAxisByItsOwn) {
+  ScopedDpi dpi(144, 96);
+  PlaceNormal(100, 50, 900, 480);
+  ASSERT_EQ(S_OK, SaveWindowPlacement(m_window));
+  WINDOWPLACEMENT stored = Stored();
+  EXPECT_EQ(100 + 600, stored.rcNormalPosition.right);   // 900 * 96 / 144
+  EXPECT_EQ(50 + 480, stored.rcNormalPosition.bottom);   // 480 * 96 / 96
+  PlaceNormal(0, 0, 200, 100);
+  int show = SW_SHOWNORMAL;
+  ASSERT_EQ(S_OK, RestoreWindowPlacement(m_window, &show));
+  WINDOWPLACEMENT now = {};
+  now.length = sizeof(now);
+  GetWindowPlacement(m_window, &now);
+  EXPECT_EQ(100, now.rcNormalPosition.left);
+  EXPECT_EQ(50, now.rcNormalPosition.top);
+  EXPECT_EQ(900, now.rcNormalPosition.right - now.rcNormalPosition.left);
+  EXPECT_EQ(480, now.rcNormalPosition.bottom - now.rcNormalPosition.top);
+  // Read back at 96 x 144 instead, the same record gives 600 wide and 720 high.
+  dpi.Set(96, 144);
+  ASSERT_EQ(S_OK, RestoreWindowPlacement(m_window, &show));
+  GetWindowPlacement(m_window, &now);
+  EXPECT_EQ(600, now.rcNormalPosition.right - now.rcNormalPosition.left);
+  EXPECT_EQ(720, now.rcNormalPosition.bottom - now.rcNormalPosition.top);
+}
+
+// A stored value this program would never write leaves the window as it was created: shown with
+// the command it was started with, at its default size and position.
+TEST_F(PlacementTest, BadValuesLeaveTheDefaultWindow) {
+  WINDOWPLACEMENT good = {};
+  good.length = 44;
+  good.showCmd = SW_SHOWNORMAL;
+  good.rcNormalPosition = {40, 30, 540, 330};
+  auto with = [&](UINT show, RECT rect) {
+    WINDOWPLACEMENT p = good;
+    p.showCmd = show;
+    p.rcNormalPosition = rect;
+    return p;
+  };
+  struct {
+    const char* what;
+    WINDOWPLACEMENT record;
+    DWORD size;
+    DWORD type;
+  } cases[] = {
+      {"8 bytes", good, 8, REG_BINARY},
+      {"43 bytes", good, 43, REG_BINARY},
+      {"empty", good, 0, REG_BINARY},
+      {"REG_DWORD of 44 bytes", good, 44, REG_DWORD},
+      {"REG_SZ of 44 bytes", good, 44, REG_SZ},
+      {"REG_NONE", good, 44, REG_NONE},
+      {"SW_HIDE", with(SW_HIDE, good.rcNormalPosition), 44, REG_BINARY},
+      {"SW_SHOWNOACTIVATE", with(SW_SHOWNOACTIVATE, good.rcNormalPosition), 44, REG_BINARY},
+      {"SW_SHOW", with(SW_SHOW, good.rcNormalPosition), 44, REG_BINARY},
+      {"SW_SHOWMINNOACTIVE", with(SW_SHOWMINNOACTIVE, good.rcNormalPosition), 44, REG_BINARY},
+      {"SW_FORCEMINIMIZE", with(SW_FORCEMINIMIZE, good.rcNormalPosition), 44, REG_BINARY},
+      {"show command 0xFFFFFFFF", with(0xFFFFFFFFu, good.rcNormalPosition), 44, REG_BINARY},
+      {"far right and below", with(SW_SHOWNORMAL, {20000, 20000, 20600, 20400}), 44, REG_BINARY},
+      {"far left and above", with(SW_SHOWNORMAL, {-9000, -9000, -8400, -8600}), 44, REG_BINARY},
+      {"below the screen", with(SW_SHOWNORMAL, {40, 30000, 540, 30300}), 44, REG_BINARY},
+      {"maximised off screen", with(SW_SHOWMAXIMIZED, {20000, 20000, 20600, 20400}), 44, REG_BINARY},
+      {"empty rectangle", with(SW_SHOWNORMAL, {40, 30, 40, 30}), 44, REG_BINARY},
+      {"inverted rectangle", with(SW_SHOWNORMAL, {540, 330, 40, 30}), 44, REG_BINARY},
+  };
+  for (const auto& c : cases) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"default", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600,
+                                  460, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, window);
+    RECT created;
+    GetWindowRect(window, &created);
+    Store(c.record, c.size, c.type);
+    int show = SW_SHOWNORMAL;
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), RestoreWindowPlacement(window, &show)) << c.what;
+    EXPECT_EQ(SW_SHOWNORMAL, show) << c.what;
+    // The frame then shows the window with that command (the end-to-end tests watch that; a
+    // top-level ShowWindow costs seconds on a display without a window manager).
+    EXPECT_FALSE(IsWindowVisible(window)) << c.what;
+    EXPECT_FALSE(IsIconic(window)) << c.what;
+    EXPECT_FALSE(IsZoomed(window)) << c.what;
+    RECT shown;
+    GetWindowRect(window, &shown);
+    EXPECT_EQ(created.left, shown.left) << c.what;
+    EXPECT_EQ(created.top, shown.top) << c.what;
+    EXPECT_EQ(600, shown.right - shown.left) << c.what;
+    EXPECT_EQ(460, shown.bottom - shown.top) << c.what;
+    DestroyWindow(window);
+  }
+  // The good record itself is applied.
+  Store(good);
+  int show = SW_SHOWNORMAL;
+  EXPECT_EQ(S_OK, RestoreWindowPlacement(m_window, &show));
 }
 
 TEST_F(PlacementTest, SaveOfAnInvalidWindowFails) {

@@ -107,3 +107,111 @@ TEST_F(TextFileTest, AnsiFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Folders close to MAX_PATH: a folder of `folderLength` characters under the test's own, and
+// a file in it whose full path has `pathLength` characters.
+class LongPathTest : public TextFileTest {
+ protected:
+  std::wstring MakeFolder(size_t folderLength) {
+    std::wstring folder = folder_.path() + L"\\";
+    folder.append(folderLength - folder.size(), L'd');
+    EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << folder.size();
+    return folder;
+  }
+  static int FilesIn(const std::wstring& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return count;
+  }
+};
+
+// Passes every write on, and notes the name of the file written: the temporary file's.
+std::wstring g_writtenPath;
+BOOL WINAPI RecordingWrite(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  wchar_t name[1024] = {};
+  DWORD length = GetFinalPathNameByHandleW(file, name, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  g_writtenPath.assign(name, length < 1024 ? length : 0);
+  if (g_writtenPath.compare(0, 4, L"\\\\?\\") == 0) g_writtenPath.erase(0, 4);
+  return WriteFile(file, bytes, count, written, overlapped);
+}
+
+TEST_F(LongPathTest, FilesInFoldersNearTheLimitSave) {
+  struct {
+    size_t folder;
+    size_t path;
+  } cases[] = {{200, 255}, {246, 255}, {247, 255}, {250, 255}, {253, 259}, {257, 259}};
+  for (const auto& c : cases) {
+    std::wstring folder = MakeFolder(c.folder);
+    std::wstring path = folder + L"\\" + std::wstring(c.path - c.folder - 1, L'f');
+    ASSERT_EQ(c.path, path.size());
+    // The temporary file lies beside the target and its full path fits MAX_PATH as the
+    // target's does: Windows refuses longer paths to programs that are not long-path aware.
+    WriteFileFunction previous = SetWriteFileFunction(RecordingWrite);
+    g_writtenPath.clear();
+    EXPECT_EQ(S_OK, WriteUtf8File(L"one", 3, path.c_str())) << c.folder;          // creates
+    EXPECT_EQ(0, _wcsnicmp(folder.c_str(), g_writtenPath.c_str(), folder.size())) << c.folder;
+    EXPECT_GE(static_cast<size_t>(MAX_PATH - 1), g_writtenPath.size()) << c.folder;
+    EXPECT_GT(g_writtenPath.size(), folder.size() + 1) << c.folder;
+    g_writtenPath.clear();
+    EXPECT_EQ(S_OK, WriteUtf8File(L"\x00E9two", 4, path.c_str())) << c.folder;    // replaces
+    EXPECT_GE(static_cast<size_t>(MAX_PATH - 1), g_writtenPath.size()) << c.folder;
+    EXPECT_GT(g_writtenPath.size(), folder.size() + 1) << c.folder;
+    SetWriteFileFunction(previous);
+    EXPECT_EQ((Bytes{0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 't', 'w', 'o'}), Read(path)) << c.folder;
+    // A failing write leaves the saved bytes and no temporary file, here as anywhere.
+    previous = SetWriteFileFunction(FailingWrite);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), WriteUtf8File(L"lost", 4, path.c_str())) << c.folder;
+    SetWriteFileFunction(previous);
+    EXPECT_EQ((Bytes{0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 't', 'w', 'o'}), Read(path)) << c.folder;
+    EXPECT_EQ(1, FilesIn(folder)) << c.folder;
+    DeleteFileW(path.c_str());
+    RemoveDirectoryW(folder.c_str());
+  }
+}
+
+// The creation time is kept as well on Windows; Wine cannot set a file's creation time at all
+// (its file systems have none to set), so it is not checked here.
+// With room for one character only, the temporary name is a single hex digit, which must never
+// be the target's own name (names are compared without case): "f" is one of the sixteen.
+TEST_F(LongPathTest, ATemporaryNameIsNeverTheTargetsOwn) {
+  std::wstring folder = MakeFolder(257);
+  std::wstring path = folder + L"\\f";
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(S_OK, WriteUtf8File(L"x", 1, path.c_str())) << i;
+    ASSERT_EQ((Bytes{0xEF, 0xBB, 0xBF, 'x'}), Read(path)) << i;
+    ASSERT_EQ(1, FilesIn(folder)) << i;
+    DeleteFileW(path.c_str());
+  }
+}
+
+TEST_F(TextFileTest, ReplacedFileKeepsItsAttributes) {
+  struct {
+    const wchar_t* name;
+    DWORD attributes;
+  } cases[] = {
+      {L"hidden.vantra", FILE_ATTRIBUTE_HIDDEN},
+      {L"system.vantra", FILE_ATTRIBUTE_SYSTEM},
+      {L"both.vtproj", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& c : cases) {
+    std::wstring path = Path(c.name);
+    ASSERT_EQ(S_OK, WriteUtf8File(L"v1", 2, path.c_str()));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+
+    ASSERT_EQ(S_OK, WriteUtf8File(L"v2", 2, path.c_str())) << c.name;
+    EXPECT_EQ((Bytes{0xEF, 0xBB, 0xBF, 'v', '2'}), Read(path)) << c.name;
+    DWORD after = GetFileAttributesW(path.c_str());
+    EXPECT_EQ(c.attributes, after & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) << c.name;
+  }
+  EXPECT_EQ(3, FilesInFolder());
+}
+
+}  // namespace

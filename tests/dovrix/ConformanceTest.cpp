@@ -38,6 +38,12 @@ const Accepted kAccepted[] = {
     {L"\"\xD83D\"", L"\"\\ud83d\""},
     {L"\"\u65E5\u672C\u8A9E \u00FC\"", L"\"\u65E5\u672C\u8A9E \u00FC\""},
     {L"[[[]],{\"a\":[1,{\"b\":null}]}]", L"[[[]],{\"a\":[1,{\"b\":null}]}]"},
+    // A repeated name keeps its first place and its last value, as JSON.parse does.
+    {L"{\"a\":1,\"a\":2}", L"{\"a\":2}"},
+    {L"{\"a\":1,\"\\u0061\":2}", L"{\"a\":2}"},
+    {L"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k3\":9}",
+     L"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":9,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8}"},
+    {L"[{\"x\":{\"y\":1,\"y\":1}}]", L"[{\"x\":{\"y\":1}}]"},
     {L"{\"\":\"\",\"A\":1,\"a\":2}", L"{\"\":\"\",\"A\":1,\"a\":2}"},
     {L"{\"z\":1,\"a\":2,\"m\":3}", L"{\"z\":1,\"a\":2,\"m\":3}"},
 };
@@ -110,10 +116,6 @@ const Refused kRefused[] = {
     {L"\x00A0{}", DVX_E_SYNTAX},      // only space, tab, CR and LF are white space
     {L"\x000B" L"1", DVX_E_SYNTAX},
     {L"\x3000[]", DVX_E_SYNTAX},
-    {L"{\"a\":1,\"a\":2}", DVX_E_DUPLICATE},
-    {L"{\"a\":1,\"\\u0061\":2}", DVX_E_DUPLICATE},
-    {L"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k3\":9}", DVX_E_DUPLICATE},
-    {L"[{\"x\":{\"y\":1,\"y\":1}}]", DVX_E_DUPLICATE},
 };
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST_F(DovrixEdit, WrongKindsAndAbsentMembersFail) {
 TEST_F(DovrixEdit, NumbersReadAsDoubleAndInteger) {
   TRef<IJSONValue> doc;
   ASSERT_EQ(S_OK, Parse(L"{\"max\":9223372036854775807,\"min\":-9223372036854775808,\"over\":9223372036854775808,"
-                        L"\"frac\":1.5,\"exp\":1e2,\"tenth\":0.1,\"huge\":1e400,\"tiny\":-0}",
+                        L"\"frac\":1.5,\"exp\":1e2,\"tenth\":0.1,\"huge\":1e400,\"tiny\":-0,"
+                        L"\"longfrac\":92233720368547758070.5,\"longexp\":-92233720368547758070e1}",
                         &doc));
   TRef<IJSONObject> o;
   ASSERT_EQ(S_OK, doc->GetObject(&o));
@@ -70,6 +71,9 @@ TEST_F(DovrixEdit, NumbersReadAsDoubleAndInteger) {
   EXPECT_EQ(DVX_E_OVERFLOW, o->GetInteger(L"over", &i));
   EXPECT_EQ(DVX_E_WRONG_KIND, o->GetInteger(L"frac", &i));
   EXPECT_EQ(DVX_E_WRONG_KIND, o->GetInteger(L"exp", &i));
+  // Not integer text, however long its integer part: the kind decides before the range.
+  EXPECT_EQ(DVX_E_WRONG_KIND, o->GetInteger(L"longfrac", &i));
+  EXPECT_EQ(DVX_E_WRONG_KIND, o->GetInteger(L"longexp", &i));
   ASSERT_EQ(S_OK, o->GetInteger(L"tiny", &i));
   EXPECT_EQ(0, i);
   double d = 0;

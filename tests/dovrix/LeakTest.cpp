@@ -53,8 +53,16 @@ TEST(DovrixLeaks, CoreParseAndFailedParsesGiveEverythingBack) {
     EXPECT_EQ(before, JsonLiveBlocks()) << n;
   }
   JsonNode* root = nullptr;
-  std::u16string duplicate = u"[{\"a\":1},{\"b\":[1,2],\"b\":3}]";
-  EXPECT_EQ(kJsonDuplicate, JsonParse(duplicate.data(), duplicate.size(), &root));
+  // Repeated names drop the earlier values: on success and when the text fails later on.
+  std::u16string duplicate = u"[{\"a\":1},{\"b\":[1,2],\"b\":3,\"long name beyond the shared ones\":{\"c\":[]},"
+                             u"\"long name beyond the shared ones\":\"s\",\"b\":{\"d\":1}}]";
+  JsonRelease(ParseCore(duplicate));
+  EXPECT_EQ(before, JsonLiveBlocks());
+  std::u16string failing = duplicate + u",";
+  EXPECT_EQ(kJsonSyntax, JsonParse(failing.data(), failing.size(), &root));
+  EXPECT_EQ(before, JsonLiveBlocks());
+  failing = duplicate.substr(0, duplicate.size() - 1) + u",x]";
+  EXPECT_EQ(kJsonSyntax, JsonParse(failing.data(), failing.size(), &root));
   std::u16string deep(600, u'[');
   EXPECT_EQ(kJsonTooDeep, JsonParse(deep.data(), deep.size(), &root));
   EXPECT_EQ(before, JsonLiveBlocks());

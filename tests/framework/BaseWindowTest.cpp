@@ -122,10 +122,14 @@ TEST(BaseWindowIid, MatchesPublishedValue) {
 TEST_F(BaseWindowTest, HandlersSeeMessagesBeforeTheWindowThenDefaultProcessing) {
   RecordingHandler first("first", &m_log), second("second", &m_log);
   ASSERT_HRESULT_SUCCEEDED(CreateTopLevel());
+  m_log.clear();
   ASSERT_EQ(S_OK, m_object->AttachSubclass(&first));
   ASSERT_EQ(S_OK, m_object->AttachSubclass(&second));
-  EXPECT_EQ(&first.m_attachedTo, &first.m_attachedTo);
+  // Each handler learns, as it is attached, which window it now serves.
+  EXPECT_EQ((std::vector<std::string>{"attach first", "attach second"}), m_log);
   EXPECT_EQ(static_cast<IBaseWindow*>(m_object), first.m_attachedTo);
+  EXPECT_EQ(static_cast<IBaseWindow*>(m_object), second.m_attachedTo);
+  EXPECT_EQ(nullptr, first.m_detachedFrom);
   m_log.clear();
 
   EXPECT_EQ(0, SendMessageW(m_object->Window(), kProbeMessage, 0, 0));
@@ -283,6 +287,62 @@ TEST(BaseWindowBinding, WindowOfTheClassWithoutAnObjectIsRefused) {
   HWND window = CreateWindowExW(0, kTestWindowClass, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   EXPECT_EQ(nullptr, window);
+}
+
+// Detaches handlers from the window while it handles the probe message, then lets it pass on.
+class DetachingHandler : public ISubclassedHandler {
+ public:
+  DetachingHandler(const char* name, std::vector<std::string>* log) : m_name(name), m_log(log) {}
+  void OnAttach(IBaseWindow*) override {}
+  void OnDetach(IBaseWindow*) override { m_log->push_back(std::string("detach ") + m_name); }
+  BOOL OnSubclassMessage(IBaseWindow* window, UINT message, WPARAM, LPARAM, LRESULT*) override {
+    if (message != kProbeMessage) return FALSE;
+    m_log->push_back(m_name);
+    for (ISubclassedHandler* victim : m_detach) window->DetachSubclass(victim);
+    m_detach.clear();
+    return FALSE;
+  }
+  std::vector<ISubclassedHandler*> m_detach;
+
+ private:
+  const char* m_name;
+  std::vector<std::string>* m_log;
+};
+
+TEST_F(BaseWindowTest, HandlersDetachedDuringDispatch) {
+  ASSERT_HRESULT_SUCCEEDED(CreateTopLevel());
+  struct {
+    const char* what;
+    std::vector<int> detach;  // indexes of the handlers the first one detaches
+    std::vector<std::string> expected;
+  } cases[] = {
+      // Detaching itself must not make the next handler miss the message.
+      {"itself", {0}, {"a", "detach a", "b", "c", "window"}},
+      // A detached handler is not offered the message any more; the rest still are.
+      {"the next", {1}, {"a", "detach b", "c", "window"}},
+      {"itself and the next", {0, 1}, {"a", "detach a", "detach b", "c", "window"}},
+      // Emptying the list (which deletes it) leaves the window's own handler to answer.
+      {"all", {0, 1, 2}, {"a", "detach a", "detach b", "detach c", "window"}},
+  };
+  for (const auto& c : cases) {
+    DetachingHandler a("a", &m_log), b("b", &m_log), c3("c", &m_log);
+    ISubclassedHandler* handlers[] = {&a, &b, &c3};
+    for (ISubclassedHandler* h : handlers) ASSERT_EQ(S_OK, m_object->AttachSubclass(h));
+    for (int i : c.detach) a.m_detach.push_back(handlers[i]);
+    m_log.clear();
+    SendMessageW(m_object->Window(), kProbeMessage, 0, 0);
+    EXPECT_EQ(c.expected, m_log) << c.what;
+    // The next message reaches exactly the handlers still attached.
+    m_log.clear();
+    SendMessageW(m_object->Window(), kProbeMessage, 0, 0);
+    std::vector<std::string> remaining;
+    for (int i = 0; i < 3; ++i)
+      if (std::find(c.detach.begin(), c.detach.end(), i) == c.detach.end()) remaining.push_back(std::string(1, 'a' + i));
+    remaining.push_back("window");
+    EXPECT_EQ(remaining, m_log) << c.what;
+    for (ISubclassedHandler* h : handlers) m_object->DetachSubclass(h);
+    EXPECT_EQ(nullptr, m_object->Handlers()) << c.what;
+  }
 }
 
 TEST_F(BaseWindowTest, DetachingTheLastHandlerDeletesTheList) {

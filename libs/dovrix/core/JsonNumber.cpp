@@ -62,13 +62,18 @@ JsonResult JsonNumberToInt64(const JsonNode* number, int64_t* value) {
   if (negative) ++i;
   // Accumulated as a negative number, whose range includes INT64_MIN.
   int64_t n = 0;
+  bool overflow = false;
   for (; i < length; ++i) {
     char16_t c = JsonNumberChar(number, i);
-    if (c < u'0' || c > u'9') return kJsonWrongKind;
+    if (c < u'0' || c > u'9') return kJsonWrongKind;  // also after an overflow: the kind decides first
     int digit = c - u'0';
-    if (n < (INT64_MIN + digit) / 10) return kJsonOverflow;
+    if (overflow || n < (INT64_MIN + digit) / 10) {
+      overflow = true;
+      continue;
+    }
     n = n * 10 - digit;
   }
+  if (overflow) return kJsonOverflow;
   if (!negative) {
     if (n == INT64_MIN) return kJsonOverflow;
     n = -n;

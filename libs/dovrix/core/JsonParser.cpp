@@ -125,6 +125,7 @@ class CParser {
     // Counts settle before anything made here may be freed.
     chunks_.Finish();
     names_.ReleaseAll();
+    while (!dropped_.Empty()) JsonRelease(dropped_.Pop());
     if (JsonFailed(r)) {
       while (!values_.Empty()) JsonRelease(values_.Pop());
       return r;
@@ -151,6 +152,7 @@ class CParser {
   JsonResult ParseLiteral(JsonNode** out);
   JsonResult FinishContainer(JsonNode** out);
   JsonResult CheckDuplicates(const JsonNode* const* entries, size_t members);
+  JsonResult MergeDuplicates(JsonNode** entries, size_t* members);
   JsonResult NewScalar(JsonKind kind, size_t bytes, size_t length, JsonNode** out);
 
   const char16_t* p_;
@@ -160,6 +162,9 @@ class CParser {
   TJsonStack<JsonNode*> values_;
   TJsonStack<Frame> frames_;
   TJsonStack<const JsonNode*> scratch_;
+  TJsonStack<uint32_t> order_;
+  // Names and values that repeated names pushed out; released once the chunks are settled.
+  TJsonStack<JsonNode*> dropped_;
 };
 
 JsonResult CParser::Parse() {
@@ -410,6 +415,56 @@ JsonResult CParser::CheckDuplicates(const JsonNode* const* entries, size_t membe
   return kJsonOk;
 }
 
+// Repeated names are read as JavaScript reads them: the last value wins and takes the place of
+// the first member of that name. Only objects that do repeat a name come here.
+JsonResult CParser::MergeDuplicates(JsonNode** entries, size_t* members) {
+  size_t n = *members;
+  order_.Truncate(0);
+  for (size_t i = 0; i < n; ++i) {
+    JsonResult r = order_.Push(static_cast<uint32_t>(i));
+    if (JsonFailed(r)) return r;
+  }
+  uint32_t* order = order_.Data();
+  // Members of one name end up together, in document order.
+  std::sort(order, order + n, [entries](uint32_t a, uint32_t b) {
+    const JsonNode* x = entries[2 * a];
+    const JsonNode* y = entries[2 * b];
+    if (x != y) {
+      if (x->length != y->length) return x->length < y->length;
+      int c = memcmp(JsonText(x), JsonText(y), x->length * 2);
+      if (c != 0) return c < 0;
+    }
+    return a < b;
+  });
+  for (size_t g = 0; g < n;) {
+    uint32_t keep = order[g];
+    size_t next = g + 1;
+    for (; next < n; ++next) {
+      uint32_t later = order[next];
+      const JsonNode* x = entries[2 * keep];
+      const JsonNode* y = entries[2 * later];
+      if (x != y && (x->length != y->length || memcmp(JsonText(x), JsonText(y), x->length * 2) != 0)) break;
+      JsonResult r = dropped_.Push(entries[2 * later]);
+      if (JsonFailed(r)) return r;
+      entries[2 * later] = nullptr;
+      r = dropped_.Push(entries[2 * keep + 1]);
+      if (JsonFailed(r)) return r;  // both values are still on the value stack, released there
+      entries[2 * keep + 1] = entries[2 * later + 1];
+      entries[2 * later + 1] = nullptr;
+    }
+    g = next;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!entries[2 * i]) continue;
+    entries[2 * kept] = entries[2 * i];
+    entries[2 * kept + 1] = entries[2 * i + 1];
+    ++kept;
+  }
+  *members = kept;
+  return kJsonOk;
+}
+
 JsonResult CParser::FinishContainer(JsonNode** out) {
   Frame frame = frames_.Pop();
   size_t entries = values_.Count() - frame.start;
@@ -419,6 +474,10 @@ JsonResult CParser::FinishContainer(JsonNode** out) {
   JsonResult r;
   if (frame.kind == JsonKind::Object) {
     r = CheckDuplicates(first, count);
+    if (r == kJsonDuplicate) {
+      r = MergeDuplicates(first, &count);
+      entries = count * 2;
+    }
     if (JsonFailed(r)) return r;
   }
   // The container and its entries share one block.

@@ -8,8 +8,9 @@
 // - Every \uXXXX escape gives that UTF-16 code unit, so an escaped surrogate pair is the pair.
 //   Lone surrogates, escaped or not, are kept as they are: the text is UTF-16 and the document
 //   holds it unchanged (the writer escapes them so that they survive a round trip through UTF-8).
-// - Two members of one object with the same name make the text fail with kJsonDuplicate: the
-//   document could not keep both, and silently dropping one would lose data.
+// - A name repeated within one object is read as JavaScript's JSON.parse reads it: the object
+//   keeps one member of that name, at the place of its first occurrence, with the value of its
+//   last. RFC 8259 allows repeated names, and hand-edited or merged files have them.
 // - Numbers keep their text exactly.
 #include <cstddef>
 

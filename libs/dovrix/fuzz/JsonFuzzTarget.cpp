@@ -1,6 +1,7 @@
 // libFuzzer target for the portable JSON core: the input's bytes are UTF-16 code units. Text
 // that parses must survive both layouts: written, read back and written again, it gives the
-// same text; and every number must convert without harm.
+// same text; and every number must convert without harm. A second reader checks the core from
+// outside (SecondReader.h), so that a fault that stays consistent with itself is caught too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "JsonNumber.h"
 #include "JsonParser.h"
 #include "JsonWriter.h"
+#include "SecondReader.h"
 
 using namespace dovrix;
 
@@ -59,12 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.empty()) memcpy(input.data(), data, input.size() * 2);
   intptr_t blocks = JsonLiveBlocks();
   JsonNode* root = nullptr;
-  if (JsonFailed(JsonParse(input.data(), input.size(), &root))) {
+  JsonResult parsed = JsonParse(input.data(), input.size(), &root);
+  if (JsonFailed(parsed)) {
     if (root || JsonLiveBlocks() != blocks) abort();  // a failed parse leaves nothing behind
+    dovrix_fuzz::CheckAgainstSecondReader(input.data(), input.size(), parsed, nullptr, {});
     return 0;
   }
   ReadNumbers(root);
   std::vector<char16_t> compact = Write(root, JsonLayout::kJsonCompact);
+  dovrix_fuzz::CheckAgainstSecondReader(input.data(), input.size(), parsed, root, compact);
   std::vector<char16_t> pretty = Write(root, JsonLayout::kJsonProjectFile);
   JsonNode* again = Parse(compact);
   if (Write(again, JsonLayout::kJsonCompact) != compact) abort();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the JSON core natively with clang, libFuzzer, AddressSanitizer and UBSan, and fuzzes it
-# for a while from the seed corpus. Fails on any crash, sanitizer report or failed build.
+# for a while from the seed corpus, checked against RapidJSON's DOM as a second reader
+# (rapidjson-dev). Fails on any crash, sanitizer report, disagreement or failed build.
 # Usage: run-fuzz.sh <build-dir> [seconds]
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -9,9 +10,17 @@ out="${1:?build dir}/fuzz"
 seconds="${2:-60}"
 mkdir -p "$out/seeds" "$out/corpus"
 
+if [ ! -f /usr/include/rapidjson/document.h ]; then
+  echo "dovrix fuzz: RapidJSON's headers (rapidjson-dev) are missing"
+  exit 1
+fi
+# The second reader is built without UBSan: RapidJSON 1.1's own stack does arithmetic on a null
+# pointer, which UBSan reports although nothing is read there.
+clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address \
+  -I"$core" -c "$here/SecondReader.cpp" -o "$out/SecondReader.o" || exit 1
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$core" "$here/JsonFuzzTarget.cpp" "$core"/*.cpp -o "$out/dovrix_fuzz" || exit 1
+  -I"$core" "$here/JsonFuzzTarget.cpp" "$out/SecondReader.o" "$core"/*.cpp -o "$out/dovrix_fuzz" || exit 1
 
 # The seeds are kept readable as UTF-8; the target reads UTF-16 code units.
 for f in "$here"/seeds/*; do
