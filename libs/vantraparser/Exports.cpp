@@ -1,15 +1,73 @@
 // The library's exports, bound by ordinal through VantraParser.def.
+#include <new>
+
+#include "CDefinitionList.h"
+#include "CFileLoader.h"
 #include "VantraParser.h"
+#include "core/Compiler.h"
+#include "core/Definitions.h"
+
+namespace {
+
+class CStatusSink final : public vantra::CompileStatus {
+ public:
+  explicit CStatusSink(IVantraCompilerStatus* status) : status_(status) {}
+  void Error(int32_t code, const std::u16string& file, uint32_t line, const std::u16string& message) override {
+    if (status_)
+      status_->ReportError(code, static_cast<int>(line), reinterpret_cast<const wchar_t*>(file.c_str()),
+                           reinterpret_cast<const wchar_t*>(message.c_str()));
+  }
+
+ private:
+  IVantraCompilerStatus* status_;
+};
+
+const char16_t* Chars(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
+
+HRESULT WriteAll(ISequentialStream* output, const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    ULONG chunk = static_cast<ULONG>(bytes.size() - at > 0x10000000 ? 0x10000000 : bytes.size() - at);
+    ULONG written = 0;
+    HRESULT hr = output->Write(bytes.data() + at, chunk, &written);
+    if (FAILED(hr)) return hr;
+    if (written == 0) return STG_E_MEDIUMFULL;
+    at += written;
+  }
+  return S_OK;
+}
+
+}  // namespace
 
 VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream* output,
                 INT_PTR reserved2, IVantraCompilerStatus* status, INT_PTR reserved3) {
-  (void)sourcePath; (void)reserved1; (void)output; (void)reserved2; (void)status; (void)reserved3;
-  return E_NOTIMPL;
+  HRESULT hr;
+  if (!sourcePath || !*sourcePath || reserved1 || reserved2 || reserved3) hr = E_INVALIDARG;
+  else if (!output) hr = E_POINTER;
+  else {
+    unsigned int maxErrors = 100;
+    unsigned int asked = 0;
+    if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
+    CFileLoader loader(status);
+    CStatusSink sink(status);
+    std::vector<uint8_t> bytes;
+    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
+    if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
+  }
+  if (status) status->EndCompile(hr);
+  return hr;
 }
 
-VPAPI VpFindDefinitions(const wchar_t* startFile, const wchar_t* name,
-                        IVantraDefinitionList** list) {
-  (void)startFile; (void)name;
-  if (list) *list = nullptr;
-  return E_NOTIMPL;
+VPAPI VpFindDefinitions(const wchar_t* startFile, const wchar_t* name, IVantraDefinitionList** list) {
+  if (!list) return E_POINTER;
+  *list = nullptr;
+  if (!startFile || !*startFile || !name) return E_INVALIDARG;
+  CFileLoader loader(nullptr);
+  std::vector<vantra::Definition> found;
+  HRESULT hr = vantra::FindDefinitions(Chars(startFile), Chars(name), &loader, &found);
+  if (FAILED(hr)) return hr;
+  CDefinitionList* result = new (std::nothrow) CDefinitionList(std::move(found));
+  if (!result) return E_OUTOFMEMORY;
+  *list = result;
+  return S_OK;
 }

@@ -1,0 +1,1 @@
+<p>footer for <%= title %></p>

@@ -1,0 +1,23 @@
+#pragma once
+// Reads script files through Windows for the language core: full paths, any encoding the
+// program reads (UTF-16 with either mark, UTF-8 with or without a mark, ANSI).
+#include <windows.h>
+
+#include "core/SourceLoader.h"
+
+struct IVantraCompilerStatus;
+
+class CFileLoader final : public vantra::SourceLoader {
+ public:
+  explicit CFileLoader(IVantraCompilerStatus* status) : status_(status) {}
+  int32_t ResolvePath(const std::u16string& base, const std::u16string& relative, std::u16string* full) override;
+  int32_t Load(const std::u16string& fullPath, std::u16string* text) override;
+  std::u16string PathKey(const std::u16string& fullPath) override;
+  void BeginFile(const std::u16string& fullPath) override;
+
+ private:
+  IVantraCompilerStatus* status_;
+};
+
+// A failed Windows call as an HRESULT that never reads as success.
+HRESULT LastErrorResult();

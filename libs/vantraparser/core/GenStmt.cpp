@@ -1,0 +1,265 @@
+// Statements.
+#include "BuiltinTable.h"
+#include "ByteCodeFormat.h"
+#include "CodeGen.h"
+
+namespace vantra {
+
+namespace {
+constexpr unsigned kPrintBuiltin = 57;
+}
+
+void CodeGen::StatementList(Stmt* s, FuncState* fs) {
+  for (; s && !(diag_ && diag_->Stopped()); s = s->next) Statement(s, fs);
+}
+
+void CodeGen::Statement(Stmt* s, FuncState* fs) {
+  SetLine(fs, s->line);
+  unsigned mark = fs->freeReg;
+  switch (s->kind) {
+    case S_EMPTY: break;
+    case S_EXPR: if (s->a) Discard(s->a, fs); break;
+    case S_VAR: VarStatement(s, fs, nullptr); return;  // keeps its registers
+    case S_BLOCK:
+      EnterBlock(fs);
+      StatementList(s->body, fs);
+      LeaveBlock(fs);
+      break;
+    case S_IF: IfStatement(s, fs); break;
+    case S_WHILE: case S_DO: case S_FOR: LoopStatement(s, fs); break;
+    case S_FOREACH: ForEachStatement(s, fs); break;
+    case S_SWITCH: SwitchStatement(s, fs); break;
+    case S_TRY: TryStatement(s, fs); break;
+    case S_RETURN: ReturnStatement(s, fs); break;
+    case S_BREAK: case S_CONTINUE: case S_GOTO: JumpStatement(s, fs); break;
+    case S_LABEL: {
+      for (auto& label : fs->labels)
+        if (label.first == s->name) {
+          std::u16string m = Msg("label ");
+          m += Quote(s->name.p, s->name.n);
+          Append(m, " is defined twice");
+          Error(fs, s->line, m);
+        }
+      fs->labels.emplace_back(s->name, static_cast<uint32_t>(fs->code.size()));
+      break;
+    }
+    case S_THROW: {
+      unsigned r = ExprReg(s->a, fs);
+      Emit(fs, Encode(OP_THROW, r, 0, 0));
+      break;
+    }
+    case S_DELETE:
+      if (s->a->kind == E_INDEX) {
+        unsigned obj = ExprReg(s->a->a, fs);
+        unsigned key = ExprReg(s->a->b, fs);
+        Emit(fs, Encode(OP_DELINDEX, obj, key, 0));
+      } else {
+        unsigned r = ExprReg(s->a, fs);
+        Emit(fs, Encode(OP_DELOBJ, r, 0, 0));
+      }
+      break;
+    case S_PAGE_TEXT: PrintStatement(s, fs); break;
+    case S_FUNCTION: case S_CLASS: case S_ENUM: case S_NAMESPACE: case S_EXTERN: case S_INCLUDE:
+      break;  // reported by the parser where they do not belong
+  }
+  fs->freeReg = mark;
+}
+
+void CodeGen::VarStatement(Stmt* s, FuncState* fs, Scope* globalScope) {
+  for (VarItem* v = s->vars; v; v = v->next) {
+    if (!v->name.n) continue;
+    SetLine(fs, v->line);
+    if (globalScope) {
+      auto it = p_->symbols.find(globalScope->prefix + NameText(v->name));
+      if (it == p_->symbols.end() || it->second.kind != SYM_GLOBAL) continue;
+      if (!v->init && !s->type) continue;
+      unsigned mark = fs->freeReg;
+      unsigned t = Temp(fs);
+      if (v->init) {
+        ExprTo(v->init, fs, t);
+        if (s->type) Emit(fs, Encode(OP_CONV, t, t, s->type));
+      } else {
+        LoadDefault(fs, t, s->type);
+      }
+      EmitX(fs, Encode(OP_SETGLOBAL, t, 0, 0), it->second.index);
+      fs->freeReg = mark;
+      continue;
+    }
+    unsigned reg = Temp(fs);
+    if (v->init) {
+      ExprTo(v->init, fs, reg);
+      if (s->type) Emit(fs, Encode(OP_CONV, reg, reg, s->type));
+    } else {
+      LoadDefault(fs, reg, s->type);
+    }
+    BindLocal(fs, v->name, s->type, reg, v->line);
+  }
+}
+
+void CodeGen::IfStatement(Stmt* s, FuncState* fs) {
+  std::vector<uint32_t> toElse;
+  CondJump(s->a, fs, false, &toElse);
+  if (s->body) Statement(s->body, fs);
+  if (s->other) {
+    uint32_t toEnd = EmitJump(fs, OP_JMP, 0);
+    for (uint32_t x : toElse) PatchHere(fs, x);
+    Statement(s->other, fs);
+    PatchHere(fs, toEnd);
+  } else {
+    for (uint32_t x : toElse) PatchHere(fs, x);
+  }
+}
+
+void CodeGen::LoopStatement(Stmt* s, FuncState* fs) {
+  EnterBlock(fs);
+  if (s->kind == S_FOR && s->other) {
+    if (s->other->kind == S_VAR) VarStatement(s->other, fs, nullptr);
+    else if (s->other->a) Discard(s->other->a, fs);
+  }
+  fs->loops.push_back(LoopContext{false, {}, {}});
+  uint32_t top = static_cast<uint32_t>(fs->code.size());
+  std::vector<uint32_t> exits;
+  if (s->kind != S_DO && s->a) CondJump(s->a, fs, false, &exits);
+  if (s->body) Statement(s->body, fs);
+  uint32_t continueTarget = static_cast<uint32_t>(fs->code.size());
+  if (s->kind == S_DO) {
+    SetLine(fs, s->a ? s->a->line : s->line);
+    if (s->a) {
+      std::vector<uint32_t> back;
+      CondJump(s->a, fs, true, &back);
+      for (uint32_t x : back) PatchTo(fs, x, top);
+    }
+  } else {
+    if (s->kind == S_FOR && s->b) Discard(s->b, fs);
+    EmitJumpBack(fs, top);
+  }
+  LoopContext& loop = fs->loops.back();
+  for (uint32_t x : exits) PatchHere(fs, x);
+  for (uint32_t x : loop.breaks) PatchHere(fs, x);
+  for (uint32_t x : loop.continues) PatchTo(fs, x, continueTarget);
+  fs->loops.pop_back();
+  LeaveBlock(fs);
+}
+
+void CodeGen::ForEachStatement(Stmt* s, FuncState* fs) {
+  EnterBlock(fs);
+  unsigned iter = DeclareLocal(fs, Str{nullptr, 0}, 0, s->line);
+  {
+    unsigned mark = fs->freeReg;
+    unsigned coll = ExprReg(s->a, fs);
+    Emit(fs, Encode(OP_ITER, iter, coll, 0));
+    fs->freeReg = mark;
+  }
+  unsigned item = DeclareLocal(fs, s->name, s->type, s->line);
+  fs->loops.push_back(LoopContext{false, {}, {}});
+  uint32_t top = static_cast<uint32_t>(fs->code.size());
+  uint32_t exit = EmitX(fs, Encode(OP_NEXT, iter, item, 0), 0);
+  if (s->type) Emit(fs, Encode(OP_CONV, item, item, s->type));
+  if (s->body) Statement(s->body, fs);
+  EmitJumpBack(fs, top);
+  PatchHere(fs, exit);
+  LoopContext& loop = fs->loops.back();
+  for (uint32_t x : loop.breaks) PatchHere(fs, x);
+  for (uint32_t x : loop.continues) PatchTo(fs, x, top);
+  fs->loops.pop_back();
+  LeaveBlock(fs);
+}
+
+void CodeGen::SwitchStatement(Stmt* s, FuncState* fs) {
+  EnterBlock(fs);
+  unsigned value = DeclareLocal(fs, Str{nullptr, 0}, 0, s->line);
+  ExprTo(s->a, fs, value);
+  std::vector<std::vector<uint32_t>> toCase;
+  CaseClause* defaultCase = nullptr;
+  for (CaseClause* c = s->cases; c; c = c->next) {
+    toCase.emplace_back();
+    if (!c->value) {
+      defaultCase = c;
+      continue;
+    }
+    SetLine(fs, c->line);
+    unsigned mark = fs->freeReg;
+    unsigned t = Temp(fs);
+    ExprTo(c->value, fs, t);
+    Emit(fs, Encode(OP_EQ, t, value, t));
+    toCase.back().push_back(EmitJump(fs, OP_JMPT, t));
+    fs->freeReg = mark;
+  }
+  uint32_t toDefault = EmitJump(fs, OP_JMP, 0);
+  fs->loops.push_back(LoopContext{true, {}, {}});
+  size_t i = 0;
+  bool defaultPlaced = false;
+  for (CaseClause* c = s->cases; c; c = c->next, ++i) {
+    for (uint32_t x : toCase[i]) PatchHere(fs, x);
+    if (c == defaultCase) {
+      PatchHere(fs, toDefault);
+      defaultPlaced = true;
+    }
+    StatementList(c->body, fs);
+  }
+  if (!defaultPlaced) PatchHere(fs, toDefault);
+  for (uint32_t x : fs->loops.back().breaks) PatchHere(fs, x);
+  fs->loops.pop_back();
+  LeaveBlock(fs);
+}
+
+void CodeGen::TryStatement(Stmt* s, FuncState* fs) {
+  uint32_t start = static_cast<uint32_t>(fs->code.size());
+  if (s->body) Statement(s->body, fs);
+  uint32_t end = static_cast<uint32_t>(fs->code.size());
+  uint32_t toEnd = EmitJump(fs, OP_JMP, 0);
+  uint32_t handler = static_cast<uint32_t>(fs->code.size());
+  EnterBlock(fs);
+  unsigned reg = DeclareLocal(fs, s->flag ? s->name : Str{nullptr, 0}, 0, s->line);
+  if (s->other) Statement(s->other, fs);
+  LeaveBlock(fs);
+  PatchHere(fs, toEnd);
+  if (end > start) fs->handlers.push_back(Handler{start, end, handler, reg});
+}
+
+void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {
+  if (fs->kind == FK_CONSTRUCTOR) {
+    if (s->a) Error(fs, s->line, Msg("a constructor cannot return a value"));
+    Emit(fs, Encode(OP_RETURN, 0, 0, 0));
+    return;
+  }
+  if (!s->a) {
+    Emit(fs, Encode(OP_RETNULL, 0, 0, 0));
+    return;
+  }
+  if (fs->returnType == kVoidType) Error(fs, s->line, Msg("a void function cannot return a value"));
+  if (fs->kind == FK_SETTER) Error(fs, s->line, Msg("a setter cannot return a value"));
+  unsigned r = ExprReg(s->a, fs);
+  if (fs->returnType && fs->returnType != kVoidType) {
+    unsigned t = Temp(fs);
+    Emit(fs, Encode(OP_CONV, t, r, fs->returnType));
+    r = t;
+  }
+  Emit(fs, Encode(OP_RETURN, r, 0, 0));
+}
+
+void CodeGen::JumpStatement(Stmt* s, FuncState* fs) {
+  if (s->kind == S_GOTO) {
+    if (s->name.n) fs->gotos.push_back(PendingGoto{s->name, EmitJump(fs, OP_JMP, 0), s->line});
+    return;
+  }
+  bool isBreak = s->kind == S_BREAK;
+  for (size_t i = fs->loops.size(); i-- > 0;) {
+    LoopContext& loop = fs->loops[i];
+    if (!isBreak && loop.isSwitch) continue;
+    (isBreak ? loop.breaks : loop.continues).push_back(EmitJump(fs, OP_JMP, 0));
+    return;
+  }
+  Error(fs, s->line, Msg(isBreak ? "'break' outside a loop or switch" : "'continue' outside a loop"));
+}
+
+// Page text and "<%= ... %>" print where they stand.
+void CodeGen::PrintStatement(Stmt* s, FuncState* fs) {
+  unsigned base = Temp(fs);
+  unsigned arg = Temp(fs);
+  if (s->a) ExprTo(s->a, fs, arg);
+  else LoadConstant(fs, arg, p_->constants.String(s->name.p, s->name.n));
+  Emit(fs, Encode(OP_CALLB, base, 1, kPrintBuiltin));
+}
+
+}  // namespace vantra

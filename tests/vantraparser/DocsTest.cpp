@@ -1,0 +1,156 @@
+// The language document's examples, the sample programs and the web-service starter page all
+// compile; every example says what it prints.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuiltinTable.h"
+#include "TempFolder.h"
+#include "VantraParser.h"
+#include "VpTestSupport.h"
+
+namespace {
+
+// The source tree as Wine sees it: the Unix root is drive Z.
+std::wstring SourcePath(const char* relative) {
+  std::string unix = std::string(VT_SOURCE_DIR) + "/" + relative;
+  std::wstring path = L"Z:";
+  for (char c : unix) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return path;
+}
+
+std::string ReadText(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::string();
+  std::string text;
+  char buffer[4096];
+  DWORD n;
+  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n) text.append(buffer, n);
+  CloseHandle(f);
+  return text;
+}
+
+class CErrors : public IVantraCompilerStatus {
+ public:
+  std::wstring text;
+  void STDMETHODCALLTYPE BeginFile(const wchar_t*) override {}
+  void STDMETHODCALLTYPE EndCompile(HRESULT) override {}
+  void STDMETHODCALLTYPE ReportError(HRESULT, int line, const wchar_t* file, const wchar_t* message) override {
+    text += std::wstring(file) + L"(" + std::to_wstring(line) + L") - " + message + L"\n";
+  }
+  HRESULT STDMETHODCALLTYPE QueryOption(unsigned int, unsigned int*) override { return E_NOTIMPL; }
+};
+
+class CSink : public ISequentialStream {
+ public:
+  size_t size = 0;
+  STDMETHODIMP QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Write(const void*, ULONG count, ULONG* written) override {
+    size += count;
+    if (written) *written = count;
+    return S_OK;
+  }
+};
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return s;
+}
+
+TEST(VantraDocs, EveryCodeBlockOfTheLanguageDocumentCompilesAndSaysWhatItPrints) {
+  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  ASSERT_FALSE(doc.empty());
+  std::istringstream lines(doc);
+  std::string line;
+  std::vector<std::string> blocks;
+  std::vector<bool> hasOutput;
+  std::string current;
+  enum { kText, kCode, kOther } state = kText;
+  bool expectOutput = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (state == kText) {
+      if (line == "```vantra") {
+        state = kCode;
+        current.clear();
+      } else if (line.rfind("```", 0) == 0) {
+        if (expectOutput) hasOutput.back() = line == "```output";
+        expectOutput = false;
+        state = kOther;
+      } else if (!line.empty()) {
+        expectOutput = false;
+      }
+    } else if (line == "```") {
+      if (state == kCode) {
+        blocks.push_back(current);
+        hasOutput.push_back(false);
+        expectOutput = true;
+      }
+      state = kText;
+    } else if (state == kCode) {
+      current += line + "\n";
+    }
+  }
+  ASSERT_GE(blocks.size(), 8u);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    vptest::Result r;
+    vptest::CompileText(blocks[i], &r, "/doc/example.vantra");
+    EXPECT_EQ(r.rc, 0) << "block " << i << ":\n" << blocks[i] << r.status.Text();
+    EXPECT_TRUE(hasOutput[i]) << "block " << i << " is not followed by its output:\n" << blocks[i];
+  }
+}
+
+// Every built-in the compiler accepts is defined in the language document's built-in section.
+TEST(VantraDocs, EveryBuiltInIsDocumented) {
+  std::string doc = ReadText(SourcePath("docs/vantrascript.md"));
+  size_t section = doc.find("## 7. Built-in functions");
+  ASSERT_NE(section, std::string::npos);
+  std::string builtins = doc.substr(section);
+  for (const vantra::BuiltinInfo& b : vantra::kBuiltins) {
+    std::string name = vptest::N(b.name);
+    bool found = builtins.find("`" + name + "(") != std::string::npos || builtins.find("`" + name + "`") != std::string::npos;
+    EXPECT_TRUE(found) << name;
+  }
+}
+
+TEST(VantraDocs, TheExamplesCompileAndListTheirOutput) {
+  const char* examples[] = {"hello.vantra", "control.vantra", "functions.vantra", "classes.vantra",
+                            "geometry.vantra", "collections.vantra", "page.asp"};
+  for (const char* name : examples) {
+    std::wstring path = SourcePath((std::string("examples/") + name).c_str());
+    std::string text = ReadText(path);
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_NE(text.find("// > "), std::string::npos) << name;
+    CErrors errors;
+    CSink sink;
+    EXPECT_EQ(VpCompile(path.c_str(), 0, &sink, 0, &errors, 0), S_OK) << name << "\n" << Narrow(errors.text);
+    EXPECT_GT(sink.size, 32u) << name;
+  }
+}
+
+TEST(VantraDocs, TheWebServiceStarterPageCompiles) {
+  std::string starter = ReadText(SourcePath("src/resources/starter115.txt"));
+  ASSERT_FALSE(starter.empty());
+  TempFolder folder(L"vp_starter");
+  std::wstring page = folder.Path(L"default.asp");
+  HANDLE f = CreateFileW(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written;
+  WriteFile(f, starter.data(), static_cast<DWORD>(starter.size()), &written, nullptr);
+  CloseHandle(f);
+  CErrors errors;
+  CSink sink;
+  EXPECT_EQ(VpCompile(page.c_str(), 0, &sink, 0, &errors, 0), S_OK) << Narrow(errors.text);
+  EXPECT_GT(sink.size, 32u);
+}
+
+}  // namespace
