@@ -1,11 +1,13 @@
 // Opens a large script from the project's tree in a real project window and times each step up
-// to the editor's first paint: reading and decoding the file alone, then the whole path that a
-// double click takes (tab, read, decode, editor document), then the first paint.
+// to the editor's first paint: reading and decoding the file alone, the editor's SetText of the
+// decoded text, then the whole path that a double click takes (tab, read, decode, editor
+// document), then the first paint.
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
 #include <psapi.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include "DecodeText.h"
@@ -99,7 +101,6 @@ int main(int argc, char** argv) {
   UINT32 length = 0;
   HRESULT hr = ReadTextFile(script.c_str(), &text, &length);
   LARGE_INTEGER decoded = Now();
-  free(text);
   printf("read and decode alone: %.3f s (%u characters, hr %08lX)\n", Seconds(start, decoded), length,
          static_cast<unsigned long>(hr));
 
@@ -117,24 +118,49 @@ int main(int argc, char** argv) {
   }
   CProjectFile* file = static_cast<CProjectFile*>(project->FileTable().entries.data[0].value);
 
-  start = Now();
-  project->OpenTreeItem(file->treeItem);
-  LARGE_INTEGER shown = Now();
   TComPtr<IBaseWindow> editorWindow;
   project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&editorWindow));
   HWND editor = nullptr;
   if (editorWindow) editorWindow->GetWindow(&editor);
-  RedrawWindow(project->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  UpdateWindow(editor);
-  LARGE_INTEGER painted = Now();
 
-  IEditorDocument* document = project->Editor()->GetDocument();
-  printf("editor holds %lld characters in %lld lines\n", static_cast<long long>(document->GetLength()),
-         static_cast<long long>(document->GetLineCount()));
-  printf("open from the tree (tab, read, decode, editor document): %.3f s\n", Seconds(start, shown));
-  printf("first paint (tab strip and coloured editor): %.3f s\n", Seconds(shown, painted));
-  double total = Seconds(start, painted);
-  printf("double click to first paint: %.3f s (target: at most 2 s) %s\n", total, total <= 2.0 ? "met" : "NOT MET");
+  // Rounds in turn: the editor's own SetText of the same decoded text, as the yardstick, then
+  // the open from the tree to the first paint; the tab is closed again after each round. Taking
+  // turns lets both see the same load on a shared machine.
+  const int rounds = 5;
+  double setTimes[rounds];
+  double openTimes[rounds];
+  for (int round = 0; round < rounds; ++round) {
+    LARGE_INTEGER setStart = Now();
+    hr = project->Editor()->SetText(text, length);
+    setTimes[round] = Seconds(setStart, Now());
+    project->Editor()->SetText(nullptr, 0);
+
+    start = Now();
+    project->OpenTreeItem(file->treeItem);
+    LARGE_INTEGER shown = Now();
+    RedrawWindow(project->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    UpdateWindow(editor);
+    LARGE_INTEGER painted = Now();
+    openTimes[round] = Seconds(start, painted);
+    IEditorDocument* document = project->Editor()->GetDocument();
+    printf("round %d: SetText %.3f s (hr %08lX); open from the tree %.3f s + first paint %.3f s = %.3f s (%lld "
+           "characters, %lld lines); ratio %.2f\n",
+           round + 1, setTimes[round], static_cast<unsigned long>(hr), Seconds(start, shown), Seconds(shown, painted),
+           openTimes[round], static_cast<long long>(document->GetLength()),
+           static_cast<long long>(document->GetLineCount()), openTimes[round] / setTimes[round]);
+    project->CloseTab(0);
+  }
+  free(text);
+  std::sort(setTimes, setTimes + rounds);
+  std::sort(openTimes, openTimes + rounds);
+  double setText = setTimes[rounds / 2];
+  double total = openTimes[rounds / 2];
+  printf("the editor's SetText of the decoded text, median: %.3f s\n", setText);
+  printf("double click to first paint, median: %.3f s (target: at most 2 s) %s\n", total,
+         total <= 2.0 ? "met" : "NOT MET");
+  double ratio = total / setText;
+  printf("double click to first paint against SetText (medians): %.2f x (bar 1.5 x) %s\n", ratio,
+         ratio <= 1.5 ? "ok" : "OVER");
   PROCESS_MEMORY_COUNTERS memory{};
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   printf("peak working set: %.1f MB\n", memory.PeakWorkingSetSize / 1048576.0);

@@ -1,12 +1,16 @@
-// Prints the editor's figures on a 100 MB text of 2 million lines and on a 10 MB line, each next
-// to its bar. Run from the worktree: tools/wine-run.sh "$PWD/build" build/bin/scrivel_bench.exe
+// Prints the editor's figures on a 100 MB text of 2 million lines, in a hidden and in a shown
+// window, on single lines of 10 to 80 MB and for 2 million empty lines, each next to its bar.
+// Run from the worktree: tools/wine-run.sh "$PWD/build" build/bin/scrivel_bench.exe [part]
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
+#include "BenchRuns.h"
+#include "BenchSupport.h"
 #include "SampleColouring.h"
 #include "Scrivel.h"
 
@@ -24,14 +28,6 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-double Now() {
-  static LARGE_INTEGER frequency = {};
-  if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 // Committed private memory; Wine leaves PrivateUsage at 0, so its pagefile figure stands in.
 SIZE_T PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
@@ -44,10 +40,6 @@ int CompareTimes(const void* a, const void* b) {
   double x = *static_cast<const double*>(a);
   double y = *static_cast<const double*>(b);
   return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-void Report(const char* what, double value, const char* unit, double bar) {
-  printf("%-58s %10.3f %-3s (bar %g %s) %s\n", what, value, unit, bar, unit, value <= bar ? "ok" : "OVER");
 }
 
 // Paints the whole client area into a memory bitmap, as WM_PAINT would into the window.
@@ -75,6 +67,18 @@ struct CCanvas {
   }
 };
 
+int LineHeightOf(HWND editorWindow) {
+  HDC dc = GetDC(editorWindow);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(editorWindow, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(editorWindow, dc);
+  return metrics.tmHeight;
+}
+
+}  // namespace
+
 wchar_t* BuildLines(INT64 lines, INT64 lineLength, INT64* length) {
   *length = lines * lineLength;
   wchar_t* text = static_cast<wchar_t*>(malloc(static_cast<size_t>(*length) * sizeof(wchar_t)));
@@ -96,26 +100,16 @@ wchar_t* BuildLines(INT64 lines, INT64 lineLength, INT64* length) {
   return text;
 }
 
-int LineHeightOf(HWND editorWindow) {
-  HDC dc = GetDC(editorWindow);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(editorWindow, WM_GETFONT, 0, 0)));
-  TEXTMETRICW metrics = {};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(editorWindow, dc);
-  return metrics.tmHeight;
-}
+namespace {
 
-}  // namespace
-
-int main() {
+// The figures of the hidden window: loading, painting and typing on the 100 MB text and a 10 MB line.
+int RunHiddenWindow() {
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = HostProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kHostClass;
   RegisterClassExW(&windowClass);
-  if (FAILED(ScrivelRegisterClass())) return 1;
   HWND host = CreateWindowExW(0, kHostClass, L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 1200, 1200, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
   RECT rect = {0, 0, 1000, 1000};
@@ -254,6 +248,22 @@ int main() {
 
   editor->Release();
   DestroyWindow(host);
-  ScrivelUnregisterClass();
   return 0;
+}
+
+}  // namespace
+
+// With no argument every part runs, the memory part first so that its peak is its own; an
+// argument picks one part: memory, shown, hidden or long.
+int main(int argc, char** argv) {
+  if (FAILED(ScrivelRegisterClass())) return 1;
+  const char* part = argc > 1 ? argv[1] : "all";
+  bool all = strcmp(part, "all") == 0;
+  int result = 0;
+  if (all || strcmp(part, "memory") == 0) RunEmptyLinesMemory();
+  if (all || strcmp(part, "shown") == 0) RunShownWindow();
+  if (all || strcmp(part, "hidden") == 0) result = RunHiddenWindow();
+  if (all || strcmp(part, "long") == 0) RunLongLines();
+  ScrivelUnregisterClass();
+  return result;
 }

@@ -3,14 +3,13 @@
 #include <new>
 
 #include "core/CharClass.h"
+#include "core/Clamp.h"
 #include "core/TextSearch.h"
 
 namespace {
 
 // The editor's child-m_window ID, which its notifications carry as idFrom.
 const UINT_PTR kEditorId = 100;
-
-int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
 
 }  // namespace
 
@@ -63,6 +62,7 @@ CEditorControl::~CEditorControl() {
   free(scratchColours);
   free(scratchAdvances);
   if (ownsFont && font) DeleteObject(font);
+  if (loading) loading->Release();
   if (document) {
     document->RemoveWatcher(this);
     document->Release();
@@ -79,6 +79,11 @@ void CEditorControl::OnFinalDestroy(HWND) {
 HRESULT CEditorControl::QueryOtherInterface(REFIID iid, void** object) {
   if (IsEqualIID(iid, IID_IEditorControl)) {
     *object = static_cast<IEditorControl*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (IsEqualIID(iid, IID_IEditorTextLoader)) {
+    *object = static_cast<IEditorTextLoader*>(this);
     AddRef();
     return S_OK;
   }
@@ -100,11 +105,14 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;
+  horizontalRange = 0;
   columnIndex.Forget();
   notifiedCaret = -1;
   textChanged = changePending = false;
   dragging = false;
   UpdateScrollBars();
+  // Another text: every row changes, whatever the view.
+  Repaint();
   EndCommand(false);
   return S_OK;
 }
@@ -269,6 +277,7 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
   ownsFont = takeOwnership != FALSE;
   ReleaseBackBuffer();
   MeasureFont();
+  horizontalRange = 0;
   UpdateScrollBars();
   if (m_window) {
     if (hasFocus) {
@@ -315,21 +324,4 @@ STDMETHODIMP CEditorControl::SetLineIndent(INT64 line, int level) {
   SelectRange(newAnchor, newCaret);
   EndCommand(true);
   return S_OK;
-}
-
-void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) {
-  auto adjust = [&](int64_t& value) {
-    if (deleted > 0) {
-      if (value >= position + deleted)
-        value -= deleted;
-      else if (value > position)
-        value = position;
-    }
-    if (inserted > 0 && value > position) value += inserted;
-  };
-  adjust(anchor);
-  adjust(caret);
-  textChanged = true;
-  changePending = true;
-  Repaint();
 }

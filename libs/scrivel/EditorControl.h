@@ -17,10 +17,25 @@ struct EDITOR_PALETTE {
   COLORREF disabledText;
 };
 
+// What the screen shows, or will show once the repaints asked for are done: an edit or caret
+// move that changes none of it but the caret's line repaints that line alone.
+struct EDITOR_VIEW {
+  int64_t firstLine = -1;
+  int64_t xOffset = 0;
+  int64_t lines = 0;
+  int64_t caretLine = 0;
+  int gutterWidth = 0;
+  bool selection = false;
+};
+
 // The editor window and its IEditorControl. The window holds one reference on the object from
 // WM_NCCREATE to WM_NCDESTROY, so the object outlives any message it is handling; handlers
 // attached through its IBaseWindow (the owner's drawn context menu) see its messages first.
-class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEditorControl, private IDocumentWatcher {
+class CEditorControl final : public CBaseUnknown,
+                             public CBaseWindow,
+                             public IEditorControl,
+                             public IEditorTextLoader,
+                             private IDocumentWatcher {
  public:
   static HRESULT Register(HINSTANCE instance);
   static void Unregister(HINSTANCE instance);
@@ -61,6 +76,12 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   STDMETHODIMP SetFont(HFONT font, BOOL takeOwnership) override;
   STDMETHODIMP SetSelection(INT64 anchor, INT64 caret) override;
   STDMETHODIMP ShowFind(bool replace) override;
+
+  // IEditorTextLoader (EditorLoading.cpp)
+  STDMETHODIMP LoadBegin(INT64 expectedLength) override;
+  STDMETHODIMP LoadSpace(INT64 minimum, wchar_t** space, INT64* available) override;
+  STDMETHODIMP LoadCommit(INT64 written) override;
+  STDMETHODIMP LoadEnd(BOOL show) override;
 
  private:
   CEditorControl() = default;
@@ -109,21 +130,30 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   void OnWheel(int delta, bool horizontal);
   bool AcceptsInput() const;
 
-  // Layout and painting (EditorPaint.cpp).
+  // Scrolling and what to repaint (EditorScroll.cpp).
+  EDITOR_VIEW CurrentView() const;
   void Repaint();
-  void MeasureFont();
-  void UpdatePalette();
+  void InvalidateLine(int64_t line);
+  void InvalidateChanges();
   void UpdateScrollBars();
+  void FlushScrollBars();
   void SetScrollBar(int bar, const int values[3], int shown[3]);
   void ScrollTo(int64_t line, int64_t xOffset);
   void ScrollCaretIntoView(bool centre);
-  void UpdateCaret();
+  void PlaceCaret();
   int VisibleLines() const;
+
+  // Layout and painting (EditorPaint.cpp).
+  void MeasureFont();
+  void UpdatePalette();
+  void UpdateCaret();
+  void NewCaret();
   int TextLeft() const { return gutterWidth; }
   int64_t PositionFromPoint(int x, int y) const;
   void PositionToPoint(int64_t position, int64_t* x, int64_t* y) const;
   void Paint(HDC target, const RECT& area);
-  void PaintLine(HDC dc, int64_t line, int y);
+  // The window's enabled state and the caret's line are taken once per paint.
+  void PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_t caretLine);
   bool EnsureBackBuffer(HDC reference);
   void ReleaseBackBuffer();
   bool EnsureScratch(int64_t count);
@@ -138,6 +168,10 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
 
   HINSTANCE instance = nullptr;
   CEditorDocument* document = nullptr;
+  // The document a loader is filling, until LoadEnd; what LoadSpace last offered.
+  CEditorDocument* loading = nullptr;
+  int64_t loadingOffered = 0;
+  bool loadingFailed = false;
 
   int64_t anchor = 0;
   int64_t caret = 0;
@@ -145,6 +179,8 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   int64_t firstLine = 0;
   int64_t xOffset = 0;
   int64_t scrollColumns = 0;
+  // The horizontal scroll range in pixels, with room to grow.
+  int64_t horizontalRange = 0;
   int tabWidth = 4;
 
   bool dark = false;
@@ -172,9 +208,17 @@ class CEditorControl final : public CBaseUnknown, public CBaseWindow, public IEd
   int charWidth = 8;
   int lineHeight = 16;
   int gutterWidth = 0;
-  // The scroll bars' range, page and position as last set.
+  // The scroll bars' range, page and position as last set, and as they are to be set.
   int shownVertical[3] = {-1, -1, -1};
   int shownHorizontal[3] = {-1, -1, -1};
+  int pendingVertical[3] = {0, 1, 0};
+  int pendingHorizontal[3] = {0, 1, 0};
+  bool inPaint = false;
+  int linesInvalidated = 0;
+  // Where the caret was last put, and whether it is to move at the next paint.
+  POINT caretAt = {INT_MIN, INT_MIN};
+  bool caretPending = false;
+  EDITOR_VIEW requestedView;
   int clientWidth = 0;
   int clientHeight = 0;
   EDITOR_PALETTE palette = {};

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "DialogTemplate.h"
+#include "core/TextSearch.h"
 
 namespace {
 
@@ -74,12 +75,9 @@ struct CFindDialog {
         // Replaces the selection only when it is a match, then moves on to the next one.
         int64_t length = static_cast<int64_t>(wcslen(editor->findText));
         int64_t start = editor->SelectionStart();
-        bool match = editor->SelectionEnd() - start == length;
-        for (int64_t i = 0; match && i < length; ++i) {
-          wchar_t a = static_cast<wchar_t>(editor->Text().CharAt(start + i));
-          wchar_t b = editor->findText[i];
-          match = editor->findMatchCase ? a == b : towlower(a) == towlower(b);
-        }
+        bool match = editor->SelectionEnd() - start == length &&
+                     MatchesAt(editor->Text(), start, reinterpret_cast<const char16_t*>(editor->findText), length,
+                               editor->findMatchCase);
         if (match) {
           editor->document->History().BreakCoalescing();
           editor->ReplaceSelection(reinterpret_cast<const char16_t*>(editor->replaceText),

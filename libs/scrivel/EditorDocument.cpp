@@ -29,6 +29,12 @@ HRESULT CEditorDocument::Create(const wchar_t* text, INT64 length, CEditorDocume
   return S_OK;
 }
 
+bool CEditorDocument::EndLoading() {
+  if (!text.EndAppend()) return false;
+  crlf = text.UsesCrLf(true);
+  return true;
+}
+
 CEditorDocument* CEditorDocument::FromInterface(IEditorDocument* document) {
   if (!document) return nullptr;
   // Only our own documents answer the private identity, with the object itself.

@@ -55,6 +55,12 @@ class CEditorDocument final : public CBaseUnknown, public IEditorDocument {
   HRESULT UndoStep(int64_t* caret);
   HRESULT RedoStep(int64_t* caret);
 
+  // Filling a new document piece by piece (IEditorTextLoader): before anyone sees it.
+  bool BeginLoading() { return text.BeginAppend(); }
+  char16_t* LoadingSpace(int64_t minimum, int64_t* available) { return text.AppendSpace(minimum, available); }
+  bool CommitLoading(int64_t count) { return text.CommitAppend(count); }
+  bool EndLoading();
+
   const CTextStorage& Text() const { return text; }
   CUndoHistory& History() { return history; }
   // Every editor showing the document watches it; false when out of memory.

@@ -339,8 +339,8 @@ void CEditorControl::EndCommand(bool scrollToCaret) {
   if (!m_window) return;
   UpdateScrollBars();
   if (scrollToCaret) ScrollCaretIntoView(false);
-  UpdateCaret();
-  Repaint();
+  InvalidateChanges();
+  PlaceCaret();
   if (changePending) {
     changePending = false;
     NotifyChanged();

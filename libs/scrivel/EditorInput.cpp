@@ -36,9 +36,15 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_PAINT: {
       PAINTSTRUCT paint;
       repaintRequested = false;
+      linesInvalidated = 0;
+      inPaint = true;
       HDC dc = BeginPaint(m_window, &paint);
+      // The caret is hidden from here to EndPaint, so moving it now draws it once, not twice.
+      if (caretPending) UpdateCaret();
       if (dc) Paint(dc, paint.rcPaint);
       EndPaint(m_window, &paint);
+      inPaint = false;
+      FlushScrollBars();
       return TRUE;
     }
     case WM_PRINTCLIENT: {
@@ -48,9 +54,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     case WM_SETFOCUS:
       hasFocus = true;
-      CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
-      UpdateCaret();
-      ShowCaret(m_window);
+      NewCaret();
       Repaint();
       return TRUE;
     case WM_KILLFOCUS:
@@ -260,8 +264,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
         overwrite = !overwrite;
         if (hasFocus) {
           DestroyCaret();
-          CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
-          ShowCaret(m_window);
+          NewCaret();
         }
       }
       break;

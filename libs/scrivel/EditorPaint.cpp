@@ -4,6 +4,7 @@
 
 #include "EditorControl.h"
 #include "core/CharClass.h"
+#include "core/Clamp.h"
 #include "core/TextSearch.h"
 
 namespace {
@@ -14,8 +15,6 @@ const int64_t kLongLine = 4096;
 // that strings and comments begun just off-screen still colour what is drawn.
 const int64_t kColourLead = 4096;
 
-int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : (value > high ? high : value); }
-
 COLORREF Mix(COLORREF from, COLORREF to, int weight) {
   auto part = [&](int shift) {
     int a = (from >> shift) & 0xFF;
@@ -23,21 +22,6 @@ COLORREF Mix(COLORREF from, COLORREF to, int weight) {
     return static_cast<COLORREF>((a * (256 - weight) + b * weight) / 256) << shift;
   };
   return part(0) | part(8) | part(16);
-}
-
-int64_t Advance(char16_t c, int64_t column, int tabWidth) {
-  if (c == u'\t') return (column / tabWidth + 1) * tabWidth;
-  if (IsLowSurrogate(c)) return column;
-  return column + 1;
-}
-
-int Digits(int64_t value) {
-  int digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
 }
 
 }  // namespace
@@ -112,85 +96,6 @@ void CEditorControl::UpdatePalette() {
   palette.currentLine = Mix(palette.paper, palette.text, 14);
 }
 
-void CEditorControl::Repaint() {
-  // One request until the window paints: a replace-all of many matches changes the text many
-  // times in one command, and each request is a trip to the window manager.
-  if (!m_window || repaintRequested) return;
-  repaintRequested = true;
-  InvalidateRect(m_window, nullptr, FALSE);
-}
-
-int CEditorControl::VisibleLines() const {
-  int lines = lineHeight > 0 ? clientHeight / lineHeight : 1;
-  return lines > 0 ? lines : 1;
-}
-
-void CEditorControl::UpdateScrollBars() {
-  const CTextStorage& text = Text();
-  int digits = Digits(text.Lines());
-  gutterWidth = (digits < 3 ? 3 : digits) * charWidth + charWidth + charWidth / 2;
-  int64_t textWidth = clientWidth - gutterWidth;
-  if (textWidth < charWidth) textWidth = charWidth;
-  firstLine = Clamp(firstLine, 0, text.Lines() - VisibleLines() > 0 ? text.Lines() - VisibleLines() : 0);
-  int64_t caretColumns = ColumnAt(CaretLine(), caret) + 1;
-  if (caretColumns > scrollColumns) scrollColumns = caretColumns;
-  int64_t widthPixels = (scrollColumns + 1) * charWidth;
-  xOffset = Clamp(xOffset, 0, widthPixels > textWidth ? widthPixels - textWidth : 0);
-  if (!m_window) return;
-  int vertical[3] = {static_cast<int>(Clamp(text.Lines() - 1, 0, INT_MAX)), VisibleLines(),
-                     static_cast<int>(Clamp(firstLine, 0, INT_MAX))};
-  int horizontal[3] = {static_cast<int>(Clamp(widthPixels, 0, INT_MAX)), static_cast<int>(textWidth),
-                       static_cast<int>(Clamp(xOffset, 0, INT_MAX))};
-  // Setting unchanged values costs a trip to the window manager on every keystroke.
-  SetScrollBar(SB_VERT, vertical, shownVertical);
-  SetScrollBar(SB_HORZ, horizontal, shownHorizontal);
-}
-
-void CEditorControl::SetScrollBar(int bar, const int values[3], int shown[3]) {
-  if (memcmp(values, shown, 3 * sizeof(int)) == 0) return;
-  memcpy(shown, values, 3 * sizeof(int));
-  SCROLLINFO info = {};
-  info.cbSize = sizeof(info);
-  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  info.nMax = values[0];
-  info.nPage = static_cast<UINT>(values[1]);
-  info.nPos = values[2];
-  SetScrollInfo(m_window, bar, &info, TRUE);
-}
-
-void CEditorControl::ScrollTo(int64_t line, int64_t x) {
-  firstLine = line;
-  xOffset = x;
-  UpdateScrollBars();
-  UpdateCaret();
-  Repaint();
-}
-
-void CEditorControl::ScrollCaretIntoView(bool centre) {
-  int64_t line = CaretLine();
-  int64_t visible = VisibleLines();
-  if (line < firstLine || line >= firstLine + visible) {
-    if (centre)
-      firstLine = line - visible / 2;
-    else
-      firstLine = line < firstLine ? line : line - visible + 1;
-  }
-  int64_t column = ColumnAt(line, caret);
-  if (column + 1 > scrollColumns) scrollColumns = column + 1;
-  int64_t x = column * charWidth;
-  int64_t textWidth = clientWidth - gutterWidth;
-  if (textWidth < charWidth * 4) textWidth = charWidth * 4;
-  if (x < xOffset) {
-    xOffset = x - textWidth / 3;
-  } else if (x + charWidth > xOffset + textWidth) {
-    xOffset = x - textWidth * 2 / 3;
-  }
-  if (xOffset < 0) xOffset = 0;
-  xOffset -= xOffset % charWidth;
-  UpdateScrollBars();
-  UpdateCaret();
-}
-
 void CEditorControl::PositionToPoint(int64_t position, int64_t* x, int64_t* y) const {
   const CTextStorage& text = Text();
   int64_t line = text.LineFromPosition(position);
@@ -210,12 +115,24 @@ int64_t CEditorControl::PositionFromPoint(int x, int y) const {
 }
 
 void CEditorControl::UpdateCaret() {
+  caretPending = false;
   if (!m_window || !hasFocus) return;
   int64_t x = 0;
   int64_t y = 0;
   PositionToPoint(caret, &x, &y);
   bool inside = x >= gutterWidth && x < clientWidth && y > -lineHeight && y < clientHeight;
-  SetCaretPos(inside ? static_cast<int>(x) : -1000, inside ? static_cast<int>(y) : -1000);
+  POINT point = {inside ? static_cast<LONG>(x) : -1000, inside ? static_cast<LONG>(y) : -1000};
+  // Moving the caret redraws it: a move to where it stands is left out.
+  if (point.x == caretAt.x && point.y == caretAt.y) return;
+  caretAt = point;
+  SetCaretPos(point.x, point.y);
+}
+
+void CEditorControl::NewCaret() {
+  CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
+  caretAt = {INT_MIN, INT_MIN};
+  UpdateCaret();
+  ShowCaret(m_window);
 }
 
 bool CEditorControl::UsesIndex(int64_t line) const {
@@ -294,35 +211,42 @@ bool CEditorControl::EnsureBackBuffer(HDC reference) {
   return true;
 }
 
-void CEditorControl::Paint(HDC target, const RECT&) {
+void CEditorControl::Paint(HDC target, const RECT& area) {
   if (!EnsureBackBuffer(target)) return;
   HDC dc = backDc;
   HGDIOBJ oldFont = SelectObject(dc, font);
   bool enabled = m_window && IsWindowEnabled(m_window);
   const CTextStorage& text = Text();
   int64_t columnsBefore = scrollColumns;
-  int y = 0;
-  for (int64_t line = firstLine; line < text.Lines() && y < clientHeight; ++line, y += lineHeight) PaintLine(dc, line, y);
-  if (y < clientHeight) {
+  int64_t caretLine = CaretLine();
+  // Only the rows the area touches: a keystroke asks for its own line alone.
+  int64_t firstRow = area.top > 0 ? area.top / lineHeight : 0;
+  int64_t lastRow = area.bottom > 0 ? (area.bottom - 1) / lineHeight : 0;
+  int top = static_cast<int>(firstRow * lineHeight);
+  int y = top;
+  for (int64_t line = firstLine + firstRow; line < text.Lines() && y < clientHeight && line <= firstLine + lastRow;
+       ++line, y += lineHeight)
+    PaintLine(dc, line, y, enabled, caretLine);
+  int bottom = y;
+  if (firstLine + lastRow >= text.Lines() && y < clientHeight) {
     RECT rest = {gutterWidth, y, clientWidth, clientHeight};
     SetBkColor(dc, enabled ? palette.paper : palette.disabledPaper);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
     RECT gutter = {0, y, gutterWidth, clientHeight};
     SetBkColor(dc, palette.gutterPaper);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &gutter, nullptr, 0, nullptr);
+    bottom = clientHeight;
   }
   SelectObject(dc, oldFont);
-  BitBlt(target, 0, 0, clientWidth, clientHeight, dc, 0, 0, SRCCOPY);
+  BitBlt(target, 0, top, clientWidth, bottom - top, dc, 0, top, SRCCOPY);
   // Lines seen for the first time may have widened the horizontal range.
   if (scrollColumns != columnsBefore) UpdateScrollBars();
 }
 
-void CEditorControl::PaintLine(HDC dc, int64_t line, int y) {
+void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_t caretLine) {
   const CTextStorage& text = Text();
-  bool enabled = m_window && IsWindowEnabled(m_window);
   int64_t lineStart = text.LineStart(line);
   int64_t lineEnd = text.LineEnd(line);
-  int64_t caretLine = CaretLine();
   COLORREF lineBack = !enabled ? palette.disabledPaper
                                : (line == caretLine && !HasSelection() && hasFocus ? palette.currentLine : palette.paper);
   int64_t columns = LineColumns(line);

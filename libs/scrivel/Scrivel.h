@@ -18,6 +18,9 @@ inline const IID IID_IEditorControl = {0xef4d31d4, 0x2d97, 0x4eea, {0x87, 0x95, 
 // {F4E699AA-D9F3-4BF7-94AB-1CDDEDFABC3E}
 inline const IID IID_IEditorDocument = {0xf4e699aa, 0xd9f3, 0x4bf7, {0x94, 0xab, 0x1c, 0xdd, 0xed, 0xfa, 0xbc, 0x3e}};
 
+// {6B1F0A52-93C4-4D6E-A7B1-2E5C80F4D9A3}
+inline const IID IID_IEditorTextLoader = {0x6b1f0a52, 0x93c4, 0x4d6e, {0xa7, 0xb1, 0x2e, 0x5c, 0x80, 0xf4, 0xd9, 0xa3}};
+
 // The window class of the editor, registered by ScrivelRegisterClass.
 #define SCRIVEL_CLASS_NAME L"ScrivelEditCls"
 
@@ -106,6 +109,18 @@ struct IEditorControl : public IUnknown {
   STDMETHOD(SetFont)(HFONT font, BOOL takeOwnership) = 0;                 // 24
   STDMETHOD(SetSelection)(INT64 anchor, INT64 caret) = 0;                 // 25
   STDMETHOD(ShowFind)(bool replace) = 0;                                  // 26
+};
+
+// Builds the text of a new document piece by piece, so that a file is decoded straight into the
+// document's storage rather than into a buffer as large as the text first. The editor answers
+// it from QueryInterface. LoadBegin starts a new text; each LoadSpace gives room at its end, of
+// which LoadCommit takes the characters written; LoadEnd(TRUE) shows the new document as
+// SetText would, LoadEnd(FALSE) drops it. Until then the editor and its document are untouched.
+struct IEditorTextLoader : public IUnknown {
+  STDMETHOD(LoadBegin)(INT64 expectedLength) = 0;                               // 3
+  STDMETHOD(LoadSpace)(INT64 minimum, wchar_t** space, INT64* available) = 0;   // 4: at least `minimum`
+  STDMETHOD(LoadCommit)(INT64 written) = 0;                                     // 5: at most what LoadSpace gave
+  STDMETHOD(LoadEnd)(BOOL show) = 0;                                            // 6: E_UNEXPECTED without LoadBegin
 };
 
 // Notifications to the parent window, as WM_NOTIFY; idFrom is the editor window's ID.

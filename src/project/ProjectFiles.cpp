@@ -3,6 +3,7 @@
 #include <cwchar>
 #include "DecodeText.h"
 #include "HResult.h"
+#include "StreamTextFile.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 #include "resource.h"
@@ -113,13 +114,9 @@ HRESULT CVantraProject::LoadFile(CProjectTab* entry) {
   HRESULT hr = entry->Attach(m_editor);
   if (FAILED(hr) || hr == S_OK) return hr;
   // Until the text is read and decoded the editor keeps the document it shows, untouched.
-  wchar_t* text = nullptr;
-  UINT32 length = 0;
-  hr = ReadTextFile(entry->fullPath, &text, &length);
-  if (SUCCEEDED(hr)) hr = m_editor->SetText(text, length);
+  hr = StreamTextFileIntoEditor(entry->fullPath, m_editor);
   if (SUCCEEDED(hr)) m_editor->ClearModified();
   if (SUCCEEDED(hr)) hr = entry->TakeDocument(m_editor);
-  free(text);
   return hr;
 }
 

@@ -56,4 +56,21 @@
 #define IDC_CLEAR_ICON           1015
 #define IDC_DEFINITION_LIST      1016
 
+// Dialog 117 "Run Web Service"
+#define IDD_RUNWEBSERVICE        117
+#define IDC_WEB_VERB             1020
+#define IDC_WEB_REFERRER         1021
+#define IDC_WEB_USERNAME         1022
+#define IDC_WEB_PASSWORD         1023
+#define IDC_WEB_HEADER_VALUE     1024
+#define IDC_WEB_HEADER_NAME      1025
+#define IDC_WEB_CONTENT_TYPE     1026
+#define IDC_WEB_QUERY            1027
+#define IDC_WEB_COOKIES          1028
+#define IDC_WEB_BODY             1029
+#define IDC_WEB_RESPONSE         1030
+#define IDC_WEB_STATUS           1031
+#define IDC_WEB_AGENT            1032
+#define IDC_WEB_ALLOW_UNKNOWN_CA 1033  // check box: accept an unknown certificate authority
+
 #endif

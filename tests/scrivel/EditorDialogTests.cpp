@@ -139,3 +139,20 @@ TEST_F(EditorTest, CancellingTheFontDialogChangesNothing) {
   EXPECT_FALSE(changed);
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(editorWindow, WM_GETFONT, 0, 0)), before);
 }
+
+TEST_F(EditorTest, FindAndReplaceFoldNonAsciiCaseAlike) {
+  // "été" without Match case: Find selects "ÉTÉ", and Replace takes that selection as a match.
+  SetText(L"\x00C9T\x00C9 and \x00E9t\x00E9");
+  std::thread helper = WhenDialogAppears(GetCurrentThreadId(), L"Replace", [](HWND dialog) {
+    SetDlgItemTextW(dialog, 100, L"\x00E9t\x00E9");
+    SetDlgItemTextW(dialog, 101, L"x");
+    Click(dialog, IDOK);  // selects the first match
+    Click(dialog, 104);   // replaces it and moves on to the next
+    Click(dialog, IDCANCEL);
+  });
+  Key('H', true);
+  helper.join();
+  EXPECT_EQ(Text(), L"x and \x00E9t\x00E9");
+  EXPECT_EQ(Anchor(), 6);
+  EXPECT_EQ(Caret(), 9);
+}

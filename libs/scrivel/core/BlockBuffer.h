@@ -89,6 +89,9 @@ class TBlockBuffer {
     }
   }
 
+  // Everything goes, memory included.
+  void Clear() { FreeBlocks(); }
+
   // Replaces everything with a copy of the values, allocating close to their size.
   bool Load(const T* values, int64_t count) {
     FreeBlocks();
@@ -113,6 +116,39 @@ class TBlockBuffer {
     } while (done < count);
     length = count;
     return true;
+  }
+
+  // Room for at least `minimum` elements after the last one, within one block, which the caller
+  // fills and takes with CommitAppend; a full block leaves its slack free for later edits and
+  // a new block begins. Null when out of memory.
+  T* AppendSpace(int64_t minimum, int64_t* available) {
+    BLOCK* last = blockCount > 0 ? &blocks[blockCount - 1] : nullptr;
+    int64_t room = last ? blockSize - last->data->Length() : 0;
+    if (!last || room < minimum) {
+      int64_t size = minimum > blockSize ? minimum : blockSize;
+      TGapBuffer<T>* data = new (std::nothrow) TGapBuffer<T>();
+      if (!data || !data->Reserve(size + size / 64 + 16) || !InsertBlock(blockCount, data)) {
+        delete data;
+        return nullptr;
+      }
+      blocks[blockCount - 1].start = length;
+      last = &blocks[blockCount - 1];
+      room = size;
+    }
+    int64_t free = 0;
+    T* space = last->data->SpaceAtEnd(&free);
+    if (free < minimum) {
+      if (!last->data->Reserve(last->data->Length() + room + room / 64)) return nullptr;
+      space = last->data->SpaceAtEnd(&free);
+    }
+    *available = room < free ? room : free;
+    return space;
+  }
+
+  void CommitAppend(int64_t count) {
+    if (count <= 0 || blockCount == 0) return;
+    blocks[blockCount - 1].data->CommitAtEnd(count);
+    length += count;
   }
 
   void GetRange(int64_t index, T* out, int64_t count) const {

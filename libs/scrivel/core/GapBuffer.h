@@ -108,6 +108,19 @@ class TGapBuffer {
     for (int64_t i = (index > part1Length ? index : part1Length); i < end; ++i) body[i + gapLength] += delta;
   }
 
+  // The free room after the last element, which the caller fills and then takes with
+  // CommitAtEnd; nothing changes until then.
+  T* SpaceAtEnd(int64_t* available) {
+    MoveGap(length);
+    *available = gapLength;
+    return body + part1Length;
+  }
+  void CommitAtEnd(int64_t count) {
+    part1Length += count;
+    gapLength -= count;
+    length += count;
+  }
+
   // Appends `count` elements that the caller fills through the returned pointer.
   T* AppendSpace(int64_t count) {
     if (!EnsureGap(count)) return nullptr;

@@ -1,25 +1,9 @@
 #include "TextSearch.h"
 
+#include "CaseFold.h"
 #include "CharClass.h"
 
 namespace {
-
-int64_t Advance(char16_t c, int64_t column, int tabWidth) {
-  if (c == u'\t') return (column / tabWidth + 1) * tabWidth;
-  if (IsLowSurrogate(c)) return column;
-  return column + 1;
-}
-
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool MatchesAt(const CTextStorage& text, int64_t position, const char16_t* needle, int64_t needleLength,
-               bool matchCase) {
-  for (int64_t i = 0; i < needleLength; ++i) {
-    char16_t c = text.CharAt(position + i);
-    if (matchCase ? c != needle[i] : Fold(c) != Fold(needle[i])) return false;
-  }
-  return true;
-}
 
 // 0 blank, 1 word, 2 other, 3 line end.
 int ClassOf(char16_t c) {
@@ -38,6 +22,21 @@ int64_t ColumnOfPosition(const CTextStorage& text, int64_t from, int64_t positio
   return column;
 }
 
+int64_t ColumnOfPositionSeeingTabs(const CTextStorage& text, int64_t from, int64_t position, int tabWidth,
+                                   int64_t fromColumn, bool* sawTab) {
+  int64_t column = fromColumn;
+  bool tab = false;
+  text.ForEachSegment(from, position - from, [&column, &tab, tabWidth](const char16_t* run, int64_t runLength) {
+    for (int64_t i = 0; i < runLength; ++i) {
+      char16_t c = run[i];
+      tab |= c == u'\t';
+      column = Advance(c, column, tabWidth);
+    }
+  });
+  *sawTab = tab;
+  return column;
+}
+
 int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd, int64_t column, int tabWidth,
                          int64_t fromColumn) {
   int64_t current = fromColumn;
@@ -48,6 +47,16 @@ int64_t PositionOfColumn(const CTextStorage& text, int64_t from, int64_t lineEnd
     current = next;
   }
   return lineEnd;
+}
+
+bool MatchesAt(const CTextStorage& text, int64_t position, const char16_t* needle, int64_t needleLength,
+               bool matchCase) {
+  if (position < 0 || needleLength > text.Length() - position) return false;
+  for (int64_t i = 0; i < needleLength; ++i) {
+    char16_t c = text.CharAt(position + i);
+    if (matchCase ? c != needle[i] : !SameIgnoringCase(c, needle[i])) return false;
+  }
+  return true;
 }
 
 int64_t AdjustToCharacter(const CTextStorage& text, int64_t position, bool forward) {

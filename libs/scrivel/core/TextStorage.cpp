@@ -46,8 +46,10 @@ bool CTextStorage::Insert(int64_t position, const char16_t* characters, int64_t 
       if (characters[i] == u'\n') starts[k++] = position + i + 1;
     // A position at a line's very start belongs to that line, so the text goes in before the
     // line's following starts; the new starts then follow each line feed.
-    lines.ShiftAfter(line, count);
-    if (feeds > 0 && !lines.InsertLines(line + 1, starts, feeds)) {
+    if (!lines.ShiftAfter(line, count)) {
+      text.Delete(position, count);
+      inserted = false;
+    } else if (feeds > 0 && !lines.InsertLines(line + 1, starts, feeds)) {
       lines.ShiftAfter(line, -count);
       text.Delete(position, count);
       inserted = false;
@@ -65,31 +67,45 @@ bool CTextStorage::Delete(int64_t position, int64_t count) {
   text.ForEachSegment(position, count, [&feeds](const char16_t* run, int64_t runLength) {
     feeds += CountLineFeeds(run, runLength);
   });
-  for (int64_t i = 0; i < feeds; ++i) lines.RemoveLine(line + 1);
+  lines.RemoveLines(line + 1, feeds);
+  // A shrink never fails.
   lines.ShiftAfter(line, -count);
   text.Delete(position, count);
   return true;
 }
 
 bool CTextStorage::Load(const char16_t* characters, int64_t count) {
-  if (count < 0) return false;
+  if (count < 0 || (!characters && count > 0)) return false;
+  // The starts go straight into the line index, so that loading never holds a second list of them.
   int64_t feeds = CountLineFeeds(characters, count);
-  int64_t* starts = static_cast<int64_t*>(malloc(static_cast<size_t>(feeds + 2) * sizeof(int64_t)));
-  bool loaded = starts != nullptr;
-  if (loaded) {
-    int64_t k = 0;
-    starts[k++] = 0;
-    for (int64_t i = 0; i < count; ++i)
-      if (characters[i] == u'\n') starts[k++] = i + 1;
-    starts[k] = count;
-    loaded = text.Load(characters, count) && lines.Load(starts, feeds + 2);
-    free(starts);
-  }
+  bool loaded = text.Load(characters, count) && lines.BeginLoad(feeds + 2) && lines.Append(0);
+  for (int64_t i = 0; loaded && i < count; ++i)
+    if (characters[i] == u'\n') loaded = lines.Append(i + 1);
+  loaded = loaded && lines.Append(count);
   if (!loaded) {
     text.Load(nullptr, 0);
     lines.Reset();
   }
   return loaded;
+}
+
+bool CTextStorage::BeginAppend() {
+  text.Clear();
+  // The number of lines is not known yet: the index takes whole blocks as they fill.
+  return lines.BeginLoad(-1) && lines.Append(0);
+}
+
+bool CTextStorage::CommitAppend(int64_t count) {
+  if (count <= 0) return true;
+  int64_t first = text.Length();
+  text.CommitAppend(count);
+  bool ok = true;
+  text.ForEachSegment(first, count, [&ok, &first, this](const char16_t* run, int64_t runLength) {
+    for (int64_t i = 0; ok && i < runLength; ++i)
+      if (run[i] == u'\n') ok = lines.Append(first + i + 1);
+    first += runLength;
+  });
+  return ok;
 }
 
 bool CTextStorage::UsesCrLf(bool defaultCrLf) const {

@@ -41,6 +41,14 @@ class CTextStorage {
   // Replaces everything, allocating close to the text's own size.
   bool Load(const char16_t* characters, int64_t count);
 
+  // Loading piece by piece: BeginAppend empties the storage; AppendSpace gives room for at
+  // least `minimum` characters at the end, CommitAppend takes the first `count` of them, and
+  // EndAppend completes the line index. A failure leaves a storage to be emptied with Load.
+  bool BeginAppend();
+  char16_t* AppendSpace(int64_t minimum, int64_t* available) { return text.AppendSpace(minimum, available); }
+  bool CommitAppend(int64_t count);
+  bool EndAppend() { return (text.Length() > 0 || text.Load(nullptr, 0)) && lines.Append(text.Length()); }
+
   // Whether the first line end is CR LF (or, without line ends, the default given).
   bool UsesCrLf(bool defaultCrLf) const;
 
