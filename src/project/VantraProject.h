@@ -57,6 +57,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
 
   HRESULT Options();
 
+  // Running the project and its run settings (RunProject.cpp, WebRun.cpp, RunParameters.cpp,
+  // EngineLookup.cpp).
+  HRESULT StartWithoutDebugging();
+  HRESULT SaveModifiedFiles();
+  HRESULT CopyScriptFilesToPath();
+  HRESULT EditRunParameters();
+  HRESULT FindInstalledEngine(RStr* enginePath);
+
   // Files in tabs (ProjectFiles.cpp).
   HRESULT OpenFile(CProjectTab* entry);
   HRESULT LoadFile(CProjectTab* entry);
@@ -119,6 +127,9 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT ChooseFile(bool create, CFileDialog* dialog);
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   bool IsActiveTabModified() const;
+  HRESULT RunDefaultFile(CProjectFile* file);
+  HRESULT RunWebService(CProjectFile* file);
+  HRESULT StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr scriptParameters, const wchar_t* startDirectory);
 
   enum { kStringColourIndex, kCommentTextIndex, kCommentBackgroundIndex };
 
@@ -140,6 +151,13 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
   const wchar_t* m_loadFailure = nullptr;
 };
+
+// The URL a web run opens: the host, a "/" unless the host ends in one, and the file name.
+// E_INVALIDARG for an empty host.
+HRESULT MakeWebRunUrl(RStr host, const wchar_t* fileName, RStr* url);
+// Whether `destination` must be copied again from `source`: it is missing, or differs in size or
+// last-write time.
+bool IsCopyNeeded(const wchar_t* source, const wchar_t* destination);
 
 // What a file whose text cannot be decoded (ERROR_INVALID_DATA from reading it) has wrong, in
 // words for the user.

@@ -56,6 +56,16 @@
 #define IDC_CLEAR_ICON           1015
 #define IDC_DEFINITION_LIST      1016
 
+// Dialogs 111 "Run Parameters" and 116 "Web Service Parameters" (RunDialogs.rc)
+#define IDD_RUNPARAMETERS        111
+#define IDD_WEBPARAMETERS        116
+#define IDC_INSTALLED_ENGINE     1008  // both dialogs, read-only
+#define IDC_RUN_ARGS             1009  // "args"
+#define IDC_START_DIR            1010  // "startDir"
+#define IDC_WEB_HOST             1017  // "webHost"
+#define IDC_COPY_WEB_PATH        1018  // check box: "copyWebPath"
+#define IDC_COPY_PATH            1019  // "copyPath"
+
 // Dialog 117 "Run Web Service"
 #define IDD_RUNWEBSERVICE        117
 #define IDC_WEB_VERB             1020

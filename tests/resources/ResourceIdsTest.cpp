@@ -18,3 +18,7 @@ static_assert(IDC_STATUSBAR == 1001 && IDC_FILETREE == 1002 && IDC_TARGET_CONSOL
               IDC_TARGET_WINDOWED == 1004 && IDC_TARGET_WEB == 1005 && IDC_PROJECT_PATH == 1006 &&
               IDC_BROWSE == 1007,
               "control IDs");
+static_assert(IDD_RUNPARAMETERS == 111 && IDD_WEBPARAMETERS == 116 && IDC_INSTALLED_ENGINE == 1008 &&
+                  IDC_RUN_ARGS == 1009 && IDC_START_DIR == 1010 && IDC_WEB_HOST == 1017 &&
+                  IDC_COPY_WEB_PATH == 1018 && IDC_COPY_PATH == 1019,
+              "run dialog IDs");

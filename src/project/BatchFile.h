@@ -1,0 +1,43 @@
+#pragma once
+#include <windows.h>
+#include "KorrelCore.h"
+#include "TArray.h"
+
+// Characters outside ASCII that a batch line needs. cmd.exe decodes a batch file in its console's
+// code page, which need not be the one the file was written in (nor hold every character of a
+// path), so such characters travel in environment variables set only while the interpreter is
+// started: the line names them as %VANTRA_RUN_1%, %VANTRA_RUN_2%, ... and cmd.exe puts the exact
+// UTF-16 text back when it reads the line.
+class CRunEnvironment {
+ public:
+  CRunEnvironment() = default;
+  ~CRunEnvironment();
+  CRunEnvironment(const CRunEnvironment&) = delete;
+  CRunEnvironment& operator=(const CRunEnvironment&) = delete;
+
+  // Keeps `length` characters as the next variable; *number is its number (from 1).
+  HRESULT Add(const wchar_t* text, size_t length, int* number);
+  // Sets the variables in this process, so that a process started now inherits them.
+  HRESULT Apply() const;
+  // Removes them again.
+  void Clear() const;
+  int64_t Count() const { return m_values.count; }
+  RStr Value(int64_t index) const { return m_values.data[index]; }
+
+ private:
+  TArray<RStr> m_values;  // one reference each
+};
+
+// `text` written for one line of a batch file so that cmd.exe hands it on unchanged: '%' is
+// doubled, and outside double quotes (whose state is followed as cmd.exe follows it) the
+// characters & | < > ^ ( ) get a caret. Every run of non-ASCII characters becomes a variable
+// of `environment`. A line break or NUL in the text cannot be written in a line and gives
+// 0x8007000D.
+HRESULT EscapeBatchLine(const wchar_t* text, size_t length, CRunEnvironment* environment, RStr* line);
+
+// The five lines of "_run.cmd": echo off, the title (the default file's project-relative path),
+// the engine with the script parameters, pause, and the batch file deleting itself.
+HRESULT MakeBatchText(RStr title, RStr enginePath, RStr scriptParameters, CRunEnvironment* environment, RStr* text);
+
+// ShellExecuteW's result as an HRESULT.
+HRESULT HResultFromShellExecute(INT_PTR result);

@@ -1,0 +1,27 @@
+// "Edit Run Parameters...": the dialog that fits the project's target, then the project file.
+#include "EngineLookup.h"
+#include "RunParamsDlg.h"
+#include "VantraProject.h"
+
+HRESULT CVantraProject::EditRunParameters() {
+  if (!m_window) return E_INVALIDARG;
+  CDialogHost host(m_instance);
+  if (IsWebProject()) {
+    RStr engine = 0;
+    if (FAILED(FindWebEngine(&engine))) RStrCreate(13, L"NOT INSTALLED", &engine);
+    CWebParamsDlg dialog(m_document, engine, m_projectFolder);
+    RStrRelease(engine);
+    HRESULT hr = host.DoModal(m_window, &dialog);
+    if (FAILED(hr)) return hr;
+    // The run relies on this E_ABORT to stop without a word when the user cancels.
+    if (host.Result() == IDCANCEL) return E_ABORT;
+    return host.Result() == IDOK ? SaveProject() : S_OK;
+  }
+  RStr engine = 0;
+  FindInstalledEngine(&engine);  // a missing engine leaves the field empty; editing goes on
+  CRunParamsDlg dialog(m_document, engine, m_projectFolder);
+  RStrRelease(engine);
+  HRESULT hr = host.DoModal(m_window, &dialog);
+  if (FAILED(hr)) return hr;
+  return host.Result() == IDOK ? SaveProject() : S_OK;
+}

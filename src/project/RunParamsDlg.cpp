@@ -1,0 +1,24 @@
+// "Run Parameters": the arguments and starting directory of a console or windowed project.
+#include "RunParamsDlg.h"
+#include "resource.h"
+
+CRunParamsDlg::CRunParamsDlg(IJSONObject* document, RStr engineText, RStr projectDirectory)
+    : CRunSettingsDlg(IDD_RUNPARAMETERS, document, engineText, projectDirectory) {}
+
+int CRunParamsDlg::FirstField() const { return IDC_RUN_ARGS; }
+
+HRESULT CRunParamsDlg::LoadSettings() {
+  HRESULT hr = LoadString(L"args", IDC_RUN_ARGS);
+  if (FAILED(hr)) return hr;
+  return LoadPath(L"startDir", IDC_START_DIR);
+}
+
+HRESULT CRunParamsDlg::StoreSettings() {
+  HRESULT hr = StorePath(L"startDir", IDC_START_DIR);
+  if (FAILED(hr)) return hr;
+  RStr args = 0;
+  hr = ReadControl(IDC_RUN_ARGS, &args);
+  if (SUCCEEDED(hr)) hr = SetString(L"args", args);
+  RStrRelease(args);
+  return hr;
+}

@@ -1,0 +1,119 @@
+// What the two run-settings dialogs share: their references, their messages and the reading and
+// writing of settings through their controls.
+#include <cwchar>
+#include <cstdlib>
+#include "ResolvePath.h"
+#include "RunParamsDlg.h"
+#include "TComPtr.h"
+#include "VantraProject.h"
+#include "resource.h"
+
+CRunSettingsDlg::CRunSettingsDlg(WORD templateId, IJSONObject* document, RStr engineText, RStr projectDirectory)
+    : CBaseDialog(templateId), m_document(document), m_engineText(engineText), m_projectDirectory(projectDirectory) {
+  if (m_document) m_document->AddRef();
+  RStrAddRef(m_engineText);
+  RStrAddRef(m_projectDirectory);
+}
+
+CRunSettingsDlg::~CRunSettingsDlg() {
+  if (m_document) m_document->Release();
+  RStrRelease(m_engineText);
+  RStrRelease(m_projectDirectory);
+}
+
+BOOL CRunSettingsDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextW(m_window, IDC_INSTALLED_ENGINE, m_engineText ? RStrChars(m_engineText) : L"");
+      LoadSettings();
+      SetFocus(GetDlgItem(m_window, FirstField()));
+      if (Host()) Host()->CenterOnScreen();
+      *result = FALSE;  // the focus is set
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          // A refused value keeps the dialog open; the user corrects it or cancels.
+          if (SUCCEEDED(StoreSettings())) End(IDOK);
+          *result = TRUE;
+          return TRUE;
+        case IDCANCEL:
+          End(IDCANCEL);
+          *result = TRUE;
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+HRESULT CRunSettingsDlg::ReadControl(int id, RStr* text) {
+  *text = 0;
+  HWND control = GetDlgItem(m_window, id);
+  if (!control) return E_UNEXPECTED;
+  int length = GetWindowTextLengthW(control);
+  wchar_t* chars = nullptr;
+  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
+  if (FAILED(hr)) return hr;
+  int read = length > 0 ? GetWindowTextW(control, chars, length + 1) : 0;
+  if (read == length) return S_OK;
+  // The text changed under us; keep exactly what was read.
+  RStr exact = 0;
+  hr = RStrCreate(static_cast<unsigned>(read), chars, &exact);
+  RStrRelease(*text);
+  *text = exact;
+  return hr;
+}
+
+HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
+  TComPtr<IJSONValue> value;
+  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  RStr text = 0;
+  HRESULT hr = value->GetString(&text);
+  if (FAILED(hr)) return hr;
+  SetDlgItemTextW(m_window, id, RStrChars(text));
+  RStrRelease(text);
+  return S_OK;
+}
+
+HRESULT CRunSettingsDlg::LoadPath(const wchar_t* key, int id) {
+  TComPtr<IJSONValue> value;
+  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  RStr text = 0;
+  HRESULT hr = value->GetString(&text);
+  if (FAILED(hr)) return hr;
+  wchar_t* path = nullptr;
+  int length = 0;
+  hr = ResolvePath(RStrChars(m_projectDirectory), static_cast<int>(RStrLength(m_projectDirectory)), RStrChars(text),
+                   static_cast<int>(RStrLength(text)), &path, &length);
+  RStrRelease(text);
+  if (FAILED(hr)) return hr;
+  SetDlgItemTextW(m_window, id, path);
+  free(path);
+  return S_OK;
+}
+
+HRESULT CRunSettingsDlg::SetString(const wchar_t* key, RStr text) {
+  TComPtr<IJSONValue> value;
+  HRESULT hr = DvxStringValue(text, &value);
+  if (FAILED(hr)) return hr;
+  return m_document->SetMember(key, value);
+}
+
+HRESULT CRunSettingsDlg::StorePath(const wchar_t* key, int id) {
+  RStr typed = 0;
+  HRESULT hr = ReadControl(id, &typed);
+  if (FAILED(hr)) return hr;
+  // A path inside the project folder comes back from PathRelativePathToW as "\data", or "\" for
+  // the folder itself, which would read as the root of the drive: MakeRelativePath gives ".\data"
+  // and ".\" instead. An empty field stays empty: it stands for the project folder.
+  RStr relative = 0;
+  if (RStrLength(typed) == 0 || FAILED(MakeRelativePath(RStrChars(m_projectDirectory), RStrChars(typed), &relative))) {
+    relative = typed;
+    typed = 0;
+  }
+  hr = SetString(key, relative);
+  RStrRelease(relative);
+  RStrRelease(typed);
+  return hr;
+}

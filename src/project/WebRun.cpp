@@ -1,0 +1,81 @@
+// The run of a web project: the script's URL, the copy of the scripts to the web folder, and the
+// hand-over to the "Run Web Service" dialog.
+#include <cstdlib>
+#include <cwchar>
+#include "HResult.h"
+#include "ResolvePath.h"
+#include "TComPtr.h"
+#include "TextHelpers.h"
+#include "VantraProject.h"
+#include "WebServiceDialog.h"
+
+namespace {
+const wchar_t* FileNameOf(const wchar_t* path) {
+  const wchar_t* slash = wcsrchr(path, L'\\');
+  return slash ? slash + 1 : path;
+}
+}  // namespace
+
+HRESULT MakeWebRunUrl(RStr host, const wchar_t* fileName, RStr* url) {
+  *url = 0;
+  unsigned length = RStrLength(host);
+  if (length == 0) return E_INVALIDARG;
+  if (RStrChars(host)[length - 1] == L'/') return RStrFormat(url, L"%r%ls", host, fileName);
+  return RStrFormat(url, L"%r/%ls", host, fileName);
+}
+
+HRESULT CVantraProject::RunWebService(CProjectFile* file) {
+  TComPtr<IJSONValue> hostValue;
+  if (FAILED(m_document->FindMember(L"webHost", &hostValue))) {
+    HRESULT hr = EditRunParameters();  // the user's Cancel comes back as E_ABORT
+    if (FAILED(hr)) return hr;
+    hr = m_document->FindMember(L"webHost", &hostValue);
+    if (FAILED(hr)) return hr;
+  }
+  RStr host = 0, url = 0;
+  HRESULT hr = hostValue->GetString(&host);
+  if (SUCCEEDED(hr)) hr = MakeWebRunUrl(host, FileNameOf(file->fullPath), &url);
+  RStrRelease(host);
+  bool copy = false;
+  if (SUCCEEDED(hr) && SUCCEEDED(m_document->GetBoolean(L"copyWebPath", &copy)) && copy) hr = CopyScriptFilesToPath();
+  if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url);
+  RStrRelease(url);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVantraProject::CopyScriptFilesToPath() {
+  RStr copyPath = 0;
+  HRESULT hr = m_document->GetString(L"copyPath", &copyPath);
+  if (FAILED(hr)) return hr;
+  wchar_t* folder = nullptr;
+  int folderLength = 0;
+  hr = ResolvePath(RStrChars(m_projectFolder), static_cast<int>(RStrLength(m_projectFolder)), RStrChars(copyPath),
+                   static_cast<int>(RStrLength(copyPath)), &folder, &folderLength);
+  RStrRelease(copyPath);
+  if (FAILED(hr)) return hr;
+  // Only names are kept: files from subfolders land side by side, and a later file of the same
+  // name replaces an earlier one.
+  for (int64_t i = 0; SUCCEEDED(hr) && i < m_files.entries.count; ++i) {
+    const wchar_t* source = m_files.entries.data[i].value->fullPath;
+    RStr destination = 0;
+    hr = RStrFormat(&destination, L"%ls\\%ls", folder, FileNameOf(source));
+    if (SUCCEEDED(hr) && IsCopyNeeded(source, RStrChars(destination)) && !CopyFileW(source, RStrChars(destination), FALSE))
+      hr = HResultFromLastError();
+    RStrRelease(destination);
+  }
+  free(folder);
+  return hr;
+}
+
+bool IsCopyNeeded(const wchar_t* source, const wchar_t* destination) {
+  WIN32_FIND_DATAW to, from;
+  HANDLE find = FindFirstFileW(destination, &to);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  FindClose(find);
+  find = FindFirstFileW(source, &from);
+  if (find == INVALID_HANDLE_VALUE) return true;  // the copy then fails and says why
+  FindClose(find);
+  return from.nFileSizeHigh != to.nFileSizeHigh || from.nFileSizeLow != to.nFileSizeLow ||
+         from.ftLastWriteTime.dwHighDateTime != to.ftLastWriteTime.dwHighDateTime ||
+         from.ftLastWriteTime.dwLowDateTime != to.ftLastWriteTime.dwLowDateTime;
+}

@@ -1,0 +1,117 @@
+// Finding the engines from their registration under HKEY_CLASSES_ROOT.
+#include <gtest/gtest.h>
+#include <string>
+#include "EngineLookup.h"
+#include "EngineRegistration.h"
+
+namespace {
+std::wstring Text(RStr s) { return s ? std::wstring(RStrChars(s), RStrLength(s)) : L"<none>"; }
+
+struct CommandCase {
+  const wchar_t* commandLine;
+  const wchar_t* console;
+  const wchar_t* windowed;
+};
+
+const CommandCase kCommandCases[] = {
+    {L"\"C:\\Program Files\\Engines\\VRX.exe\" \"%1\"", L"C:\\Program Files\\Engines\\VRX.exe",
+     L"C:\\Program Files\\Engines\\WVRX.exe"},
+    // Unquoted, the path ends at the first space.
+    {L"C:\\Program Files\\Engines\\VRX.exe \"%1\"", L"C:\\Program", L"C:\\WVRX.exe"},
+    {L"C:\\Engines\\VRX.exe", L"C:\\Engines\\VRX.exe", L"C:\\Engines\\WVRX.exe"},
+    // Without a backslash the windowed engine is the same word.
+    {L"vrx.exe %1", L"vrx.exe", L"vrx.exe"},
+    {L"\"vrx.exe\"", L"vrx.exe", L"vrx.exe"},
+    {L"\"\" %1", L"", L""},
+    {L"", L"", L""},
+};
+
+TEST(EngineLookup, EveryFormOfTheRegisteredCommandLine) {
+  EngineRegistration registration;
+  ASSERT_TRUE(registration.ok());
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.commandLine)));
+    ASSERT_TRUE(EngineRegistration::SetCommandLine(c.commandLine));
+    RStr path = 0;
+    ASSERT_EQ(S_OK, FindEngineForTarget(false, &path));
+    EXPECT_EQ(c.console, Text(path));
+    RStrRelease(path);
+    ASSERT_EQ(S_OK, FindEngineForTarget(true, &path));
+    EXPECT_EQ(c.windowed, Text(path));
+    RStrRelease(path);
+  }
+}
+
+TEST(EngineLookup, ValuesWithoutTerminatorOddOrTooLong) {
+  EngineRegistration registration;
+  ASSERT_TRUE(registration.ok());
+  const std::wstring key = L"VantraScript\\shell\\open\\command";
+  RStr path = 0;
+
+  // Stored without its NUL: the path is still the whole value.
+  const wchar_t bare[] = L"C:\\E\\VRX.exe";
+  ASSERT_TRUE(EngineRegistration::SetDefaultBytes(key, bare, 12 * sizeof(wchar_t)));
+  ASSERT_EQ(S_OK, FindEngineForTarget(false, &path));
+  EXPECT_EQ(L"C:\\E\\VRX.exe", Text(path));
+  RStrRelease(path);
+
+  ASSERT_TRUE(EngineRegistration::SetDefaultBytes(key, bare, 7));
+  EXPECT_EQ(E_UNEXPECTED, FindEngineForTarget(false, &path));
+  EXPECT_EQ(0u, path);
+
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(L"\"C:\\E\\VRX.exe %1"));  // no closing quote
+  EXPECT_EQ(E_UNEXPECTED, FindEngineForTarget(false, &path));
+
+  // 260 characters and a NUL do not fit the 260-character buffer.
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(L"C:\\" + std::wstring(257, L'e')));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MORE_DATA), FindEngineForTarget(false, &path));
+
+  // The windowed name is longer than "VRX.exe": a console path that just fits leaves no room.
+  std::wstring longPath = L"C:\\" + std::wstring(248, L'e') + L"\\VRX.exe";  // 259 characters
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(L"\"" + longPath + L"\""));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MORE_DATA), FindEngineForTarget(false, &path));  // with the quotes: 261
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(longPath));
+  ASSERT_EQ(S_OK, FindEngineForTarget(false, &path));
+  EXPECT_EQ(longPath, Text(path));
+  RStrRelease(path);
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), FindEngineForTarget(true, &path));
+  std::wstring fits = L"C:\\" + std::wstring(246, L'e') + L"\\VRX.exe";  // the windowed path is 259
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(fits));
+  ASSERT_EQ(S_OK, FindEngineForTarget(true, &path));
+  EXPECT_EQ(L"C:\\" + std::wstring(246, L'e') + L"\\WVRX.exe", Text(path));
+  RStrRelease(path);
+}
+
+TEST(EngineLookup, MissingRegistrationIsFileNotFound) {
+  EngineRegistration none(false);
+  RStr path = 0;
+  EXPECT_EQ(static_cast<HRESULT>(0x80070002), FindEngineForTarget(false, &path));
+  EXPECT_EQ(static_cast<HRESULT>(0x80070002), FindEngineForTarget(true, &path));
+  EXPECT_EQ(static_cast<HRESULT>(0x80070002), FindWebEngine(&path));
+  EXPECT_EQ(0u, path);
+}
+
+TEST(EngineLookup, WebEngineThroughItsClassIdentifier) {
+  EngineRegistration registration;
+  ASSERT_TRUE(registration.ok());
+  RStr path = 0;
+  ASSERT_EQ(S_OK, FindWebEngine(&path));
+  EXPECT_EQ(EngineRegistration::WebEngineDll(), Text(path));
+  RStrRelease(path);
+
+  // A class key without its server.
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, (EngineRegistration::ClassKey() + L"\\InprocServer32").c_str());
+  EXPECT_EQ(static_cast<HRESULT>(0x80070002), FindWebEngine(&path));
+
+  // "CLSID\" + identifier + "\InprocServer32" must fit 80 characters with its terminator.
+  std::wstring fits(80 - 1 - 6 - 15, L'A');
+  ASSERT_TRUE(EngineRegistration::SetDefault(L"VantraScript\\CLSID", fits));
+  ASSERT_TRUE(EngineRegistration::SetDefault(L"CLSID\\" + fits + L"\\InprocServer32", L"C:\\web.dll"));
+  ASSERT_EQ(S_OK, FindWebEngine(&path));
+  EXPECT_EQ(L"C:\\web.dll", Text(path));
+  RStrRelease(path);
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + fits).c_str());
+  ASSERT_TRUE(EngineRegistration::SetDefault(L"VantraScript\\CLSID", fits + L"A"));
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), FindWebEngine(&path));
+}
+}  // namespace

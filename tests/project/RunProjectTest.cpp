@@ -1,0 +1,323 @@
+// Ctrl+F5: the console run through "_run.cmd", the windowed run, failures in the "Run Error" box,
+// and the saving of modified files first. The stand-in engines write down how they were started.
+#include <gtest/gtest.h>
+#include <string>
+#include "ConsolePause.h"
+#include "EngineRecords.h"
+#include "EngineRegistration.h"
+#include "ProjectFixture.h"
+#include "TComPtr.h"
+
+namespace {
+std::string Narrow(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size, nullptr, nullptr);
+  return result;
+}
+
+// A JSON string's inside: backslashes and quotes escaped.
+std::string Json(const std::wstring& text) {
+  std::string out;
+  for (char c : Narrow(text)) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 20000) {
+  for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return condition();
+}
+
+class RunProjectTest : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    ProjectFixture::SetUp();
+    ASSERT_TRUE(registration.ok());
+  }
+
+  // A project in `directory` (the test folder by default) whose first file is the default; the
+  // members are JSON text put before "files".
+  void OpenRunProject(const std::string& members, const std::vector<std::wstring>& files,
+                      const std::wstring& directory = std::wstring()) {
+    projectDirectory = directory.empty() ? folder.path() : directory;
+    std::string list;
+    for (size_t i = 0; i < files.size(); ++i) {
+      WriteAt(projectDirectory + L"\\" + files[i], "\xEF\xBB\xBFprint(1)\r\n");
+      if (!list.empty()) list += ",";
+      list += "{\"path\": \".\\\\" + Json(files[i]) + "\"" + (i == 0 ? ", \"default\": true" : "") + "}";
+    }
+    std::wstring path = projectDirectory + L"\\demo.vtproj";
+    WriteAt(path, "\xEF\xBB\xBF{" + members + (members.empty() ? "" : ", ") + "\"files\": [" + list + "]}");
+    ASSERT_EQ(S_OK, OpenProject(path));
+  }
+  static void WriteAt(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+  }
+  std::wstring BatchFile() const { return projectDirectory + L"\\_run.cmd"; }
+  // Waits for `count` records.
+  std::vector<EngineRecord> WaitForRecords(size_t count) {
+    WaitUntil([&] { return records.Read().size() >= count; });
+    return records.Read();
+  }
+  // Answers the pause of the console titled `title` until the batch file has deleted itself.
+  bool EndConsoleRun(const std::wstring& title) {
+    return WaitUntil([&] {
+      if (!Exists(BatchFile())) return true;
+      AnswerConsolePause(title);
+      Sleep(200);
+      return !Exists(BatchFile());
+    });
+  }
+
+  EngineRegistration registration;
+  EngineRecordFile records{folder.Path(L"engine-record.txt")};
+  std::wstring projectDirectory;
+};
+
+const std::string kBatchStart = "@Echo off\r\ntitle .\\main.vantra\r\n\"";
+
+TEST_F(RunProjectTest, AConsoleProjectRunsThroughTheBatchFile) {
+  const struct {
+    const char* args;
+    const wchar_t* tail;  // after the script's quoted path, on the command line and in the batch file
+    std::vector<std::wstring> arguments;
+  } cases[] = {
+      {"", L"", {}},
+      {"-v input.txt", L" -v input.txt", {L"-v", L"input.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    OpenRunProject(std::string("\"target\": \"vrx\", \"args\": \"") + c.args + "\", \"startDir\": \".\\\\\"",
+                   {L"main.vantra"});
+    size_t before = records.Read().size();
+    ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+    std::vector<EngineRecord> run = WaitForRecords(before + 1);
+    ASSERT_EQ(before + 1, run.size());
+    const EngineRecord& record = run.back();
+    const std::wstring script = folder.Path(L"main.vantra");
+    const std::wstring engine = EngineRegistration::ConsoleEngine();
+    EXPECT_EQ(L"VRX", record.engine);
+    EXPECT_EQ(L"\"" + engine + L"\" \"" + script + L"\"" + c.tail, record.commandLine);
+    EXPECT_EQ(folder.path(), record.directory);
+    EXPECT_EQ(L".\\main.vantra", record.title);
+    std::vector<std::wstring> argv = {engine, script};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(argv, record.argv);
+
+    // The batch file waits in its pause: its bytes are the five lines, in ASCII.
+    std::vector<BYTE> bytes = ReadFile(BatchFile());
+    EXPECT_EQ(kBatchStart + Narrow(engine) + "\" \"" + Narrow(script) + "\"" + Narrow(c.tail) +
+                  "\r\npause\r\ndel \"%~f0\"\r\n",
+              std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(EndConsoleRun(L".\\main.vantra"));  // deletes itself once the pause is answered
+    EXPECT_EQ(before + 1, records.Read().size());
+  }
+}
+
+TEST_F(RunProjectTest, CommandCharactersInNamesAndArgumentsStayText) {
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"x & echo owned > pwned.txt\", \"startDir\": \"\"",
+                 {L"a&calc.vantra"});
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  std::vector<EngineRecord> run = WaitForRecords(1);
+  ASSERT_EQ(1u, run.size());
+  const std::wstring script = folder.Path(L"a&calc.vantra");
+  EXPECT_EQ(L".\\a&calc.vantra", run[0].title);
+  EXPECT_EQ(L"\"" + EngineRegistration::ConsoleEngine() + L"\" \"" + script + L"\" x & echo owned > pwned.txt",
+            run[0].commandLine);
+  EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::ConsoleEngine(), script, L"x", L"&", L"echo", L"owned",
+                                       L">", L"pwned.txt"}),
+            run[0].argv);
+  EXPECT_TRUE(EndConsoleRun(L".\\a&calc.vantra"));
+  EXPECT_EQ(1u, records.Read().size());  // the engine ran once and nothing else ran
+  EXPECT_FALSE(Exists(folder.Path(L"pwned.txt")));
+  EXPECT_FALSE(Exists(folder.Path(L"calc.vantra")));
+}
+
+TEST_F(RunProjectTest, NonAsciiFoldersAndNamesReachTheEngineExactly) {
+  const std::wstring directory = folder.Path(L"caf\u00e9 \u65e5\u672c");
+  const std::wstring name = L"\u00e9t\u00e9 \u65e5.vantra";
+  ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"na\xC3\xAFve 100%\", \"startDir\": \".\\\\\"", {name}, directory);
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  std::vector<EngineRecord> run = WaitForRecords(1);
+  ASSERT_EQ(1u, run.size());
+  const std::wstring script = directory + L"\\" + name;
+  EXPECT_EQ(L".\\" + name, run[0].title);
+  EXPECT_EQ(directory, run[0].directory);
+  EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::ConsoleEngine(), script, L"na\u00efve", L"100%"}), run[0].argv);
+  EXPECT_TRUE(EndConsoleRun(L".\\" + name));
+  // Nothing of the run stays in the process that started it.
+  wchar_t value[8];
+  EXPECT_EQ(0u, GetEnvironmentVariableW(L"VANTRA_RUN_1", value, 8));
+  CloseProject();
+  DeleteFileW(script.c_str());
+  DeleteFileW((directory + L"\\demo.vtproj").c_str());
+  EXPECT_TRUE(RemoveDirectoryW(directory.c_str()));
+}
+
+TEST_F(RunProjectTest, AWindowedProjectStartsTheWindowedEngineDirectly) {
+  const std::wstring other = folder.Path(L"elsewhere");
+  CreateDirectoryW(other.c_str(), nullptr);
+  const struct {
+    std::string startDir;
+    std::wstring directory;
+  } cases[] = {
+      {"", folder.path()},
+      {".\\\\", folder.path()},
+      {Json(other), other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startDir);
+    OpenRunProject("\"target\": \"wvrx\", \"args\": \"-w\", \"startDir\": \"" + c.startDir + "\"", {L"main.vantra"});
+    size_t before = records.Read().size();
+    ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+    std::vector<EngineRecord> run = WaitForRecords(before + 1);
+    ASSERT_EQ(before + 1, run.size());
+    EXPECT_EQ(L"WVRX", run.back().engine);
+    EXPECT_EQ(c.directory, run.back().directory);
+    EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::WindowedEngine(), folder.Path(L"main.vantra"), L"-w"}),
+              run.back().argv);
+    EXPECT_FALSE(Exists(BatchFile()));
+  }
+  RemoveDirectoryW(other.c_str());
+}
+
+TEST_F(RunProjectTest, AnUnquotedCommandWithoutFolderRunsItsFirstWord) {
+  // The first word is found the way ShellExecuteW finds programs: here on the PATH.
+  wchar_t path[4096] = {};
+  GetEnvironmentVariableW(L"PATH", path, 4096);
+  SetEnvironmentVariableW(L"PATH", (EngineRegistration::Folder() + L";" + path).c_str());
+  ASSERT_TRUE(EngineRegistration::SetCommandLine(L"WVRX.exe \"%1\""));
+  OpenRunProject("\"target\": \"wvrx\", \"args\": \"\", \"startDir\": \"\"", {L"main.vantra"});
+  HRESULT hr = project->StartWithoutDebugging();
+  SetEnvironmentVariableW(L"PATH", path);
+  ASSERT_EQ(S_OK, hr);
+  std::vector<EngineRecord> run = WaitForRecords(1);
+  ASSERT_EQ(1u, run.size());
+  EXPECT_EQ(L"WVRX", run[0].engine);
+  ASSERT_EQ(2u, run[0].argv.size());
+  EXPECT_EQ(folder.Path(L"main.vantra"), run[0].argv[1]);
+}
+
+TEST_F(RunProjectTest, FailuresShowRunErrorAndStartNothing) {
+  const struct {
+    const char* members;
+    bool hasDefault;
+    bool registered;
+    HRESULT expected;
+  } cases[] = {
+      {"\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", false, true, static_cast<HRESULT>(0x80070490)},
+      {"\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", true, false, static_cast<HRESULT>(0x80070002)},
+      {"\"target\": \"wvrx\", \"args\": \"\", \"startDir\": \"\"", true, false, static_cast<HRESULT>(0x80070002)},
+      // A line break cannot be written into the batch file's lines.
+      {"\"target\": \"vrx\", \"args\": \"a\\r\\nstart calc\", \"startDir\": \"\"", true, true,
+       static_cast<HRESULT>(0x8007000D)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    if (!c.registered) RegDeleteTreeW(HKEY_CLASSES_ROOT, L"VantraScript");
+    OpenRunProject(c.members, {L"main.vantra"});
+    if (!c.hasDefault) project->FindDefaultFile()->isDefault = false;
+    HRESULT hr;
+    wchar_t expected[100];
+    swprintf(expected, 100, L"Failed to run your project due to error %.8X!", static_cast<unsigned>(c.expected));
+    {
+      DialogAnswer answer(L"Run Error", IDOK);
+      hr = project->StartWithoutDebugging();
+      Sleep(100);
+      CloseProject();
+      EXPECT_TRUE(answer.Answered());
+      EXPECT_EQ(expected, answer.Message());
+    }
+    EXPECT_EQ(c.expected, hr);
+    if (!c.registered) EngineRegistration::SetCommandLine(L"\"" + EngineRegistration::ConsoleEngine() + L"\" \"%1\"");
+  }
+  Sleep(500);
+  EXPECT_EQ(0u, records.Read().size());
+}
+
+TEST_F(RunProjectTest, RunSettingsThatAreMissingStopTheRun) {
+  for (const char* members : {"\"target\": \"vrx\", \"startDir\": \"\"", "\"target\": \"vrx\", \"args\": \"\"",
+                              "\"args\": \"\", \"startDir\": \"\""}) {
+    SCOPED_TRACE(members);
+    OpenRunProject(members, {L"main.vantra"});
+    DialogAnswer answer(L"Run Error", IDOK);
+    EXPECT_TRUE(FAILED(project->StartWithoutDebugging()));
+  }
+  EXPECT_FALSE(Exists(BatchFile()));
+  EXPECT_EQ(0u, records.Read().size());
+}
+
+TEST_F(RunProjectTest, AComSpecTooLongForItsBufferStartsNothing) {
+  wchar_t saved[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"ComSpec", saved, MAX_PATH);
+  SetEnvironmentVariableW(L"ComSpec", (L"C:\\" + std::wstring(270, L'x') + L"\\cmd.exe").c_str());
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", {L"main.vantra"});
+  HRESULT hr;
+  {
+    DialogAnswer answer(L"Run Error", IDOK);
+    hr = project->StartWithoutDebugging();
+    Sleep(100);
+    EXPECT_EQ(L"Failed to run your project due to error 8007007A!", answer.Message());
+  }
+  SetEnvironmentVariableW(L"ComSpec", saved);
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), hr);
+  Sleep(1000);
+  EXPECT_EQ(0u, records.Read().size());
+  DeleteFileW(BatchFile().c_str());  // written before the interpreter was looked up
+}
+HWND EditorWindowOf(CVantraProject* project) {
+  TComPtr<IBaseWindow> window;
+  project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
+  HWND handle = nullptr;
+  if (window) window->GetWindow(&handle);
+  return handle;
+}
+
+CProjectTab* EntryOf(CVantraProject* project, const wchar_t* relative) {
+  RStr key = 0;
+  RStrCreate(static_cast<unsigned>(wcslen(relative)), relative, &key);
+  CProjectTab* entry = nullptr;
+  project->FileTable().Find(key, &entry);
+  RStrRelease(key);
+  return entry;
+}
+
+TEST_F(RunProjectTest, ModifiedFilesAreSavedFirstEachFromItsOwnTab) {
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", {L"a.vantra", L"b.vantra", L"c.vantra"});
+  EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());  // no tab open
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\a.vantra")));
+  SendMessageW(EditorWindowOf(project), WM_CHAR, L'A', 0);
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\b.vantra")));
+  SendMessageW(EditorWindowOf(project), WM_CHAR, L'B', 0);
+  ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\c.vantra")));  // opened, left unchanged
+  const std::vector<BYTE> unchanged = ReadFile(folder.Path(L"c.vantra"));
+  project->FindDefaultFile()->isDefault = false;
+  {
+    DialogAnswer answer(L"Run Error", IDOK);
+    EXPECT_EQ(static_cast<HRESULT>(0x80070490), project->StartWithoutDebugging());
+    Sleep(100);
+    EXPECT_EQ(L"Failed to run your project due to error 80070490!", answer.Message());
+  }
+  auto text = [&](const wchar_t* name) {
+    std::vector<BYTE> bytes = ReadFile(folder.Path(name));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ("\xEF\xBB\xBF" "Aprint(1)\r\n", text(L"a.vantra"));
+  EXPECT_EQ("\xEF\xBB\xBF" "Bprint(1)\r\n", text(L"b.vantra"));
+  EXPECT_EQ(unchanged, ReadFile(folder.Path(L"c.vantra")));
+  for (int64_t i = 0; i < project->TabStrip()->Count(); ++i) EXPECT_FALSE(project->TabStrip()->IsModified(i));
+  EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());
+}
+}  // namespace
