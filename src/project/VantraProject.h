@@ -7,6 +7,7 @@
 #include "Dovrix.h"
 #include "FileDialog.h"
 #include "GotoDefinitionDlg.h"
+#include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
 #include "Scrivel.h"
@@ -95,6 +96,10 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT GoToDefinition();
   // The parser library's find-definitions operation; tests put a stand-in in its place.
   void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
+  // "&Compile..." (ProjectCompile.cpp), with the compiler library's compile operation, which
+  // tests replace.
+  HRESULT CompileToExecutable();
+  void SetCompiler(CompileOperation compile) { m_compile = compile; }
 
   // Places the editor under the tab strip.
   void LayoutEditor(int clientHeight);
@@ -149,6 +154,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
+  CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;
 };
 
