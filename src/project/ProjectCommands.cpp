@@ -71,6 +71,8 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
     }
     case IDM_OPTIONS:
       return Options();
+    case IDM_COMPILE:
+      return CompileToExecutable();
     case IDM_RUN_PARAMETERS:
       return EditRunParameters();
     case IDM_START_WITHOUT_DEBUGGING:

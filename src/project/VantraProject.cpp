@@ -201,6 +201,11 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       OnNotify(reinterpret_cast<const NMHDR*>(lParam), wParam, lParam);
       break;
     case WM_COMMAND:
+      // The editor's context menu passes its "Find name..." item on to its parent.
+      if (LOWORD(wParam) == IDM_FIND_DEFINITION && HIWORD(wParam) == 0) {
+        GoToDefinition();
+        break;
+      }
       if (HIWORD(wParam) == EDITOR_COMMAND_CHANGED) {
         if (m_editor && m_editor->OnCommand(0, wParam, lParam)) {
           // A change counts for the active tab only when the editor shows that tab's own document.

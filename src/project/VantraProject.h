@@ -6,6 +6,8 @@
 #include "BaseWindow.h"
 #include "Dovrix.h"
 #include "FileDialog.h"
+#include "GotoDefinitionDlg.h"
+#include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
 #include "Scrivel.h"
@@ -90,6 +92,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // The word the editor's context menu offers to find (WordAtCaret.cpp).
   HRESULT ExtractWordAtCaret(const wchar_t* text, INT64 caret);
   const wchar_t* Word() const { return m_word; }
+  // "Find name..." (GoToDefinition.cpp).
+  HRESULT GoToDefinition();
+  // The parser library's find-definitions operation; tests put a stand-in in its place.
+  void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
+  // "&Compile..." (ProjectCompile.cpp), with the compiler library's compile operation, which
+  // tests replace.
+  HRESULT CompileToExecutable();
+  void SetCompiler(CompileOperation compile) { m_compile = compile; }
 
   // Places the editor under the tab strip.
   void LayoutEditor(int clientHeight);
@@ -143,6 +153,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   IEditorControl* m_editor = nullptr;
   COLORREF m_syntaxColours[3] = {};
   wchar_t m_word[200] = {};
+  FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
+  CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;
 };
 

@@ -46,6 +46,16 @@
 #define IDC_PROJECT_PATH         1006
 #define IDC_BROWSE               1007
 
+// Compile to executable and go to definition (CompileDialogs.rc)
+#define IDD_PROJECT_COMPILER     113  // "Compile to Executable"
+#define IDD_GOTO_DEFINITION      114  // "Go to Definition"
+#define IDC_ICON_PREVIEW         1011
+#define IDC_EMBEDDED_ARGS        1012
+#define IDC_TEMPLATE_PATH        1013
+#define IDC_SELECT_ICON          1014
+#define IDC_CLEAR_ICON           1015
+#define IDC_DEFINITION_LIST      1016
+
 // Dialogs 111 "Run Parameters" and 116 "Web Service Parameters" (RunDialogs.rc)
 #define IDD_RUNPARAMETERS        111
 #define IDD_WEBPARAMETERS        116

@@ -1,0 +1,130 @@
+// The compile dialog: construction, messages, and the settings it keeps in the project document.
+#include "ProjectCompilerDlg.h"
+#include <cwchar>
+#include "TComPtr.h"
+#include "resource.h"
+
+CProjectCompilerDlg::CProjectCompilerDlg(IJSONObject* document, RStr enginePath, RStr projectFolder,
+                                         const wchar_t* sourcePath, CompileOperation compile)
+    : CBaseDialog(IDD_PROJECT_COMPILER),
+      m_document(document),
+      m_enginePath(enginePath),
+      m_projectFolder(projectFolder),
+      m_sourcePath(sourcePath),
+      m_compile(compile) {
+  if (m_document) m_document->AddRef();
+  RStrAddRef(m_enginePath);
+  RStrAddRef(m_projectFolder);
+}
+
+CProjectCompilerDlg::~CProjectCompilerDlg() {
+  if (m_preview) DestroyIcon(m_preview);
+  RStrRelease(m_templatePath);
+  RStrRelease(m_projectFolder);
+  RStrRelease(m_enginePath);
+  if (m_document) m_document->Release();
+}
+
+BOOL CProjectCompilerDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+  if (message == WM_INITDIALOG) {
+    LoadSettings();
+    if (Host()) Host()->CenterOnScreen();
+    return FALSE;
+  }
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDC_SELECT_ICON:
+      SelectIcon();
+      break;
+    case IDC_CLEAR_ICON:
+      ClearIcon();
+      break;
+    case IDOK:
+      if (SUCCEEDED(Build())) {
+        StoreSettings();
+        End(IDOK);
+      }
+      break;
+    case IDCANCEL:
+      End(IDCANCEL);
+      break;
+  }
+  return FALSE;
+}
+
+HRESULT CProjectCompilerDlg::ReadControlText(int id, RStr* text) {
+  *text = 0;
+  HWND control = GetDlgItem(m_window, id);
+  const int length = control ? GetWindowTextLengthW(control) : 0;
+  if (length <= 0) return S_FALSE;
+  wchar_t* chars = nullptr;
+  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
+  if (FAILED(hr)) return hr;
+  GetWindowTextW(control, chars, length + 1);
+  return S_OK;
+}
+
+HRESULT CProjectCompilerDlg::LoadSettings() {
+  // The template lies beside the engine and is named after it: VRX.exe gives VRXT.BIN.
+  wchar_t path[MAX_PATH];
+  unsigned int length = 0;
+  HRESULT hr = RStrCopyOut(m_enginePath, MAX_PATH, path, &length);
+  if (FAILED(hr)) return hr;
+  wchar_t* dot = wcsrchr(path, L'.');
+  if (!dot) return E_FAIL;
+  if (static_cast<size_t>(dot - path) + 6 > MAX_PATH) return static_cast<HRESULT>(0x8007007A);
+  wcscpy(dot, L"T.BIN");
+  hr = RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_templatePath);
+  if (FAILED(hr)) return hr;
+  SetDlgItemTextW(m_window, IDC_TEMPLATE_PATH, path);
+
+  TComPtr<IJSONValue> value;
+  if (SUCCEEDED(m_document->FindMember(L"argsEmbedded", &value))) {
+    RStr arguments = 0;
+    hr = value->GetString(&arguments);
+    if (FAILED(hr)) return hr;
+    SetDlgItemTextW(m_window, IDC_EMBEDDED_ARGS, RStrChars(arguments));
+    RStrRelease(arguments);
+  }
+
+  TComPtr<IJSONValue> iconValue;
+  if (FAILED(m_document->FindMember(L"icon", &iconValue))) return S_OK;
+  RStr text = 0;
+  hr = iconValue->GetString(&text);
+  if (FAILED(hr)) return hr;
+  RStr ansi = 0;
+  hr = RStrToAnsi(RStrLength(text), RStrChars(text), &ansi);
+  RStrRelease(text);
+  if (FAILED(hr)) return hr;
+  unsigned int decoded = 0;
+  hr = KcDecodeBytes(RStrAnsiChars(ansi), RStrLength(ansi), &m_iconData, &decoded);
+  RStrRelease(ansi);
+  if (SUCCEEDED(hr)) hr = MakeIconPreview();
+  return hr;
+}
+
+HRESULT CProjectCompilerDlg::StoreSettings() {
+  RStr arguments = 0;
+  HRESULT hr = ReadControlText(IDC_EMBEDDED_ARGS, &arguments);
+  if (FAILED(hr)) return hr;
+  RStr name = 0;
+  hr = RStrCreate(12, L"argsEmbedded", &name);
+  if (SUCCEEDED(hr)) hr = DvxAddStringMember(m_document, name, arguments ? RStrChars(arguments) : L"", RStrLength(arguments));
+  RStrRelease(name);
+  RStrRelease(arguments);
+  if (FAILED(hr)) return hr;
+
+  if (m_iconData.ContentLength() == 0) return m_document->RemoveMember(L"icon", nullptr);
+  CMemoryStream encoded;
+  unsigned int written = 0;
+  hr = KcEncodeBytes(m_iconData.Contents(), m_iconData.ContentLength(), &encoded, &written);
+  if (FAILED(hr)) return hr;
+  RStr text = 0;
+  hr = RStrFromCodePage(0, encoded.ContentLength(), reinterpret_cast<const char*>(encoded.Contents()), &text);
+  if (FAILED(hr)) return hr;
+  TComPtr<IJSONValue> value;
+  hr = DvxStringValue(text, &value);
+  RStrRelease(text);
+  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"icon", value);
+  return hr;
+}

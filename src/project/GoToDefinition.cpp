@@ -1,0 +1,66 @@
+// "Find name...": looks the word of the editor's context menu up with the parser and shows the
+// definition's line, in another tab when it lies in another file of the project.
+#include <cwchar>
+#include "GotoDefinitionDlg.h"
+#include "TextHelpers.h"
+#include "VantraProject.h"
+
+namespace {
+// Gives back the list and the path whatever way the command ends.
+class CDefinitionHolder {
+ public:
+  ~CDefinitionHolder() {
+    RStrRelease(file);
+    if (list) list->Release();
+  }
+  IVantraDefinitionList* list = nullptr;
+  RStr file = 0;
+};
+}  // namespace
+
+HRESULT CVantraProject::GoToDefinition() {
+  const int64_t active = m_tabStrip ? m_tabStrip->ActiveIndex() : -1;
+  if (active < 0 || !m_editor) return S_FALSE;
+  CProjectTab* activeFile = m_tabStrip->EntryAt(active);
+  if (!activeFile->fullPath) return S_FALSE;
+  if (!m_findDefinitions) return E_NOTIMPL;
+  // "obj.member" looks up "member".
+  const wchar_t* dot = wcsrchr(m_word, L'.');
+  const wchar_t* name = dot ? dot + 1 : m_word;
+
+  CDefinitionHolder found;
+  HRESULT hr = m_findDefinitions(activeFile->fullPath, name, &found.list);
+  if (FAILED(hr)) return hr;
+  if (!found.list) return E_UNEXPECTED;
+  const unsigned int count = found.list->Count();
+  if (count == 0) return S_FALSE;
+  int selected = 0;
+  if (count > 1) {
+    if (!m_window) return E_INVALIDARG;
+    // The list view's class, in case nothing in the program has registered it yet.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    CGotoDefinitionDlg dialog(found.list);
+    CDialogHost host(m_instance);
+    hr = host.DoModal(m_window, &dialog);
+    if (FAILED(hr)) return hr;
+    if (host.Result() != IDOK || dialog.SelectedIndex() < 0) return E_ABORT;
+    selected = dialog.SelectedIndex();
+  }
+  unsigned int line = 0;
+  const wchar_t* type = nullptr;
+  hr = found.list->GetDefinition(static_cast<unsigned>(selected), &found.file, &line, &type);
+  if (FAILED(hr)) return hr;
+  const wchar_t* file = found.file ? RStrChars(found.file) : L"";
+  const INT64 target = line > 0 ? static_cast<INT64>(line) - 1 : 0;
+  if (CompareTextNoCase(file, activeFile->fullPath) == 0) return m_editor->GoToLine(0, target);
+  for (int64_t i = 0; i < m_files.entries.count; ++i) {
+    CProjectTab* entry = m_files.entries.data[i].value;
+    if (!entry->fullPath || CompareTextNoCase(file, entry->fullPath) != 0) continue;
+    hr = OpenFile(entry);
+    if (FAILED(hr)) return hr;
+    return m_editor->GoToLine(0, target);
+  }
+  // Definitions outside the project cannot be shown.
+  return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
