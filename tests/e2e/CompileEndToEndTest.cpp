@@ -55,10 +55,11 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
-// The console engine registered for the test; what was registered before comes back afterwards.
+// A console engine registered for the test (by default the stand-in that reports what a program
+// carries); what was registered before comes back afterwards.
 class RegisteredEngine {
  public:
-  RegisteredEngine() {
+  explicit RegisteredEngine(const wchar_t* engine = L"testbed\\engines\\VRX.exe") {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
       wchar_t value[1024] = {};
@@ -67,7 +68,7 @@ class RegisteredEngine {
       before_ = value;
       RegCloseKey(key);
     }
-    Set(L"\"" + BuildPath(L"testbed\\engines\\VRX.exe") + L"\" \"%1\"");
+    Set(L"\"" + BuildPath(engine) + L"\" \"%1\"");
   }
   ~RegisteredEngine() {
     if (had_)
@@ -120,7 +121,7 @@ std::string Fnv1a(const std::vector<BYTE>& bytes) {
   return text;
 }
 
-std::string RunAndCollect(const std::wstring& path) {
+std::string RunAndCollect(const std::wstring& path, const std::wstring& arguments = L"", DWORD* exitCode = nullptr) {
   std::string output;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -132,7 +133,7 @@ std::string RunAndCollect(const std::wstring& path) {
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   PROCESS_INFORMATION process{};
-  std::wstring commandLine = L"\"" + path + L"\"";
+  std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   BOOL started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                 nullptr, &startup, &process);
   CloseHandle(writeEnd);
@@ -141,6 +142,7 @@ std::string RunAndCollect(const std::wstring& path) {
     DWORD n = 0;
     while (ReadFile(readEnd, buffer, sizeof(buffer), &n, nullptr) && n) output.append(buffer, n);
     WaitForSingleObject(process.hProcess, 30000);
+    if (exitCode) GetExitCodeProcess(process.hProcess, exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
@@ -169,6 +171,17 @@ bool OpenProject(StudioProcess& studio, const std::wstring& path) {
 
 void Click(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Compiles the open project through the dialog into `output` with `arguments` embedded.
+void CompileThroughTheDialog(StudioProcess& studio, const wchar_t* arguments, const std::wstring& output) {
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_COMPILE, 0);
+  HWND dialog = WaitForDialog(L"Compile to Executable");
+  ASSERT_NE(nullptr, dialog);
+  SetDlgItemTextW(dialog, IDC_EMBEDDED_ARGS, arguments);
+  Click(dialog, IDOK);
+  ASSERT_TRUE(AnswerFileDialog(L"Select Compilation Output", output));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
 }
 
 class CompileEndToEnd : public ::testing::Test {
@@ -239,6 +252,35 @@ TEST_F(CompileEndToEnd, TheProgramCarriesTheArgumentsTheIconAndTheCompilersByteC
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
   DWORD exitCode = 1;
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
+}
+
+// With the build's own engine registered, Compile copies the real template beside it, and the
+// program runs the compiled script: the embedded arguments come first, then its own.
+TEST(CompileWithTheRealTemplate, TheProgramDoesWhatTheScriptSays) {
+  RegisteredEngine engine(L"bin\\VRX.exe");
+  TempFolder folder{L"vt_e2e_real_compile"};
+  const std::wstring source = folder.Path(L"squares.vantra");
+  WriteText(source, "\xEF\xBB\xBF" "function main(args)\r\n{\r\n"
+                    "\tprintln(len(args), \" arguments: \", join(args, \"|\"));\r\n"
+                    "\tvar total = 0;\r\n\tfor (var i = 1; i <= 10; i++) total += i * i;\r\n"
+                    "\tprintln(\"sum of squares: \", total);\r\n\treturn 7;\r\n}\r\n");
+  const std::wstring project = folder.Path(L"squares.vtproj");
+  WriteText(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"argsEmbedded\": \"\", \"files\": "
+                     "[{\"path\": \".\\\\squares.vantra\", \"default\": true}]}");
+  const std::wstring output = folder.Path(L"squares.exe");
+
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  ASSERT_TRUE(OpenProject(studio, project));
+  CompileThroughTheDialog(studio, L"alpha \"beta gamma\"", output);
+  if (HasFatalFailure()) return;
+  DWORD exitCode = 0;
+  EXPECT_EQ("4 arguments: alpha|beta gamma|own|last\nsum of squares: 385\n",
+            RunAndCollect(output, L"own last", &exitCode));
+  EXPECT_EQ(7u, exitCode) << "the exit code is what main returns";
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
+  DWORD studioExit = 1;
+  EXPECT_TRUE(studio.WaitForExit(10000, &studioExit));
 }
 
 TEST_F(CompileEndToEnd, TwoErrorsShowOneBoxAndCancelKeepsTheProjectFile) {
