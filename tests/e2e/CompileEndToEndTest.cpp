@@ -173,12 +173,16 @@ void Click(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// Compiles the open project through the dialog into `output` with `arguments` embedded.
-void CompileThroughTheDialog(StudioProcess& studio, const wchar_t* arguments, const std::wstring& output) {
+// Compiles the open project through the dialog into `output` with `arguments` and `icon` embedded.
+void CompileThroughTheDialog(StudioProcess& studio, const wchar_t* arguments, const std::wstring& icon,
+                             const std::wstring& output) {
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_COMPILE, 0);
   HWND dialog = WaitForDialog(L"Compile to Executable");
   ASSERT_NE(nullptr, dialog);
   SetDlgItemTextW(dialog, IDC_EMBEDDED_ARGS, arguments);
+  Click(dialog, IDC_SELECT_ICON);
+  ASSERT_TRUE(AnswerFileDialog(L"Select Program Icon", icon));
+  ASSERT_TRUE(WaitFor([&] { return SendDlgItemMessageW(dialog, IDC_ICON_PREVIEW, STM_GETICON, 0, 0) != 0; }));
   Click(dialog, IDOK);
   ASSERT_TRUE(AnswerFileDialog(L"Select Compilation Output", output));
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
@@ -272,8 +276,9 @@ TEST(CompileWithTheRealTemplate, TheProgramDoesWhatTheScriptSays) {
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   ASSERT_TRUE(OpenProject(studio, project));
-  CompileThroughTheDialog(studio, L"alpha \"beta gamma\"", output);
+  CompileThroughTheDialog(studio, L"alpha \"beta gamma\"", BuildPath(L"tests\\compile\\icons\\one32.ico"), output);
   if (HasFatalFailure()) return;
+  EXPECT_EQ(6u + 14, Resource(output, RT_GROUP_ICON, 103).size()) << "the chosen icon's one image";
   DWORD exitCode = 0;
   EXPECT_EQ("4 arguments: alpha|beta gamma|own|last\nsum of squares: 385\n",
             RunAndCollect(output, L"own last", &exitCode));
