@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "EngineCommand.h"
 #include "StudioProcess.h"
 #include "TempFolder.h"
 #include "VantraParser.h"
 #include "resource.h"
 
 namespace {
-const wchar_t kCommandKey[] = L"VantraScript\\shell\\open\\command";
 
 // <build>\<relative>, from the test's own place in <build>\bin.
 std::wstring BuildPath(const wchar_t* relative) {
@@ -24,6 +24,9 @@ std::wstring BuildPath(const wchar_t* relative) {
   folder.resize(folder.rfind(L'\\'));
   return folder + L"\\" + relative;
 }
+
+// The registered command line that opens a script with <build>\<engine>.
+std::wstring EngineCommand(const wchar_t* engine) { return L"\"" + BuildPath(engine) + L"\" \"%1\""; }
 
 std::vector<BYTE> ReadBytes(const std::wstring& path) {
   std::vector<BYTE> bytes;
@@ -55,42 +58,6 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
-// A console engine registered for the test (by default the stand-in that reports what a program
-// carries); what was registered before comes back afterwards.
-class RegisteredEngine {
- public:
-  explicit RegisteredEngine(const wchar_t* engine = L"testbed\\engines\\VRX.exe") {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-      wchar_t value[1024] = {};
-      DWORD bytes = sizeof(value) - sizeof(wchar_t);
-      had_ = RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) == ERROR_SUCCESS;
-      before_ = value;
-      RegCloseKey(key);
-    }
-    Set(L"\"" + BuildPath(engine) + L"\" \"%1\"");
-  }
-  ~RegisteredEngine() {
-    if (had_)
-      Set(before_);
-    else
-      RegDeleteKeyW(HKEY_CLASSES_ROOT, kCommandKey);
-  }
-  RegisteredEngine(const RegisteredEngine&) = delete;
-  RegisteredEngine& operator=(const RegisteredEngine&) = delete;
-
- private:
-  static void Set(const std::wstring& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
-  bool had_ = false;
-  std::wstring before_;
-};
 
 // Collects what the compiler writes, to compare with what the program carries.
 class ByteSink final : public ISequentialStream {
@@ -200,7 +167,7 @@ class CompileEndToEnd : public ::testing::Test {
     return project;
   }
 
-  RegisteredEngine engine;
+  ScopedEngineCommand engine{EngineCommand(L"testbed\\engines\\VRX.exe")};
   TempFolder folder{L"vt_e2e_compile"};
 };
 
@@ -261,7 +228,7 @@ TEST_F(CompileEndToEnd, TheProgramCarriesTheArgumentsTheIconAndTheCompilersByteC
 // With the build's own engine registered, Compile copies the real template beside it, and the
 // program runs the compiled script: the embedded arguments come first, then its own.
 TEST(CompileWithTheRealTemplate, TheProgramDoesWhatTheScriptSays) {
-  RegisteredEngine engine(L"bin\\VRX.exe");
+  ScopedEngineCommand engine{EngineCommand(L"bin\\VRX.exe")};
   TempFolder folder{L"vt_e2e_real_compile"};
   const std::wstring source = folder.Path(L"squares.vantra");
   WriteText(source, "\xEF\xBB\xBF" "function main(args)\r\n{\r\n"

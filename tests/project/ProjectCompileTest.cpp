@@ -5,11 +5,11 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include "EngineCommand.h"
 #include "ProjectFixture.h"
 #include "resource.h"
 
 namespace {
-const wchar_t kCommandKey[] = L"VantraScript\\shell\\open\\command";
 const BYTE kFakeCode[] = {'b', 'y', 't', 'e', 's'};
 
 HRESULT STDAPICALLTYPE FakeCompile(const wchar_t*, INT_PTR, ISequentialStream* output, INT_PTR, IVantraCompilerStatus*,
@@ -28,44 +28,6 @@ std::wstring EnginesFolder() {
   return folder + L"\\testbed\\engines";
 }
 
-// Registers the console engine for the test and puts back what was there before.
-class EngineRegistration {
- public:
-  explicit EngineRegistration(const std::wstring& commandLine) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-      wchar_t value[1024] = {};
-      DWORD bytes = sizeof(value) - sizeof(wchar_t);
-      had_ = RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) == ERROR_SUCCESS;
-      if (had_) before_ = value;
-      RegCloseKey(key);
-    }
-    if (commandLine.empty())
-      RegDeleteKeyW(HKEY_CLASSES_ROOT, kCommandKey);
-    else
-      Set(commandLine);
-  }
-  ~EngineRegistration() {
-    if (had_)
-      Set(before_);
-    else
-      RegDeleteKeyW(HKEY_CLASSES_ROOT, kCommandKey);
-  }
-  EngineRegistration(const EngineRegistration&) = delete;
-  EngineRegistration& operator=(const EngineRegistration&) = delete;
-
- private:
-  static void Set(const std::wstring& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
-  bool had_ = false;
-  std::wstring before_;
-};
 
 HWND WaitVisible(const wchar_t* title, int control) {
   for (int waited = 0; waited < 10000; waited += 20) {
@@ -94,7 +56,7 @@ class ProjectCompileTest : public ProjectFixture {
   HRESULT Compile() { return project->Exec(nullptr, IDM_COMPILE, 0, nullptr, nullptr); }
 
   std::wstring projectPath;
-  EngineRegistration engine{L"\"" + EnginesFolder() + L"\\VRX.exe\" \"%1\""};
+  ScopedEngineCommand engine{L"\"" + EnginesFolder() + L"\\VRX.exe\" \"%1\""};
 };
 
 TEST_F(ProjectCompileTest, CompilesTheDefaultFileAndSavesTheProject) {
@@ -155,7 +117,7 @@ TEST_F(ProjectCompileTest, NoDefaultFileOrNoEngineShowsNothing) {
       {"no engine", true, L"", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
   };
   for (const RefusedCompile& c : cases) {
-    EngineRegistration registration(c.commandLine);
+    ScopedEngineCommand registration(c.commandLine);
     OpenConsoleProject(c.withDefault);
     std::atomic<bool> done{false};
     bool shown = false;
