@@ -179,17 +179,17 @@ struct GcPropBag final : GcHandle {
 }  // namespace
 
 void RegisterDataBuiltins(BuiltinFunction* t) {
-  t[0] = Len;
-  t[35] = StringBuilder;
-  t[61] = IsEmpty;
-  t[68] = [](CArgs& a) {
+  t[BI_len] = Len;
+  t[BI_stringbuilder] = StringBuilder;
+  t[BI_isempty] = IsEmpty;
+  t[BI_propbag] = [](CArgs& a) {
     return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcPropBag>(&a.vm, a.vm.NewMap())));
   };
-  t[75] = Reduce;
-  t[77] = StringList;
-  t[78] = Join;
-  t[92] = MapFind;
-  t[95] = [](CArgs& a) { return a.ReturnInt(a.a[0].kind); };
+  t[BI_reduce] = Reduce;
+  t[BI_stringlist] = StringList;
+  t[BI_join] = Join;
+  t[BI_mapfind] = MapFind;
+  t[BI_typeof] = [](CArgs& a) { return a.ReturnInt(a.a[0].kind); };
 }
 
 }  // namespace vantra

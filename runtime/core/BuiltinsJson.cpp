@@ -277,24 +277,24 @@ int Format(CArgs& a) {
 }  // namespace
 
 void RegisterJsonBuiltins(BuiltinFunction* t) {
-  t[96] = Parse;
-  t[97] = ParseWithDictionary;
-  t[98] = ParseBase64;
-  t[99] = ParseBase64;
-  t[100] = [](CArgs& a) {
+  t[BI_JSONParse] = Parse;
+  t[BI_JSONParseWithDictionary] = ParseWithDictionary;
+  t[BI_JSONParseBase64] = ParseBase64;
+  t[BI_JSONParseBase64Url] = ParseBase64;
+  t[BI_JSONCreateDictionary] = [](CArgs& a) {
     return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcJsonDictionary>(a.vm.NewMap())));
   };
-  t[101] = GetObject;
-  t[102] = GetValue;
-  t[103] = SetValue;
-  t[104] = RemoveValue;
-  t[105] = [](CArgs& a) { return a.Return(Value::Object(VK_MAP, a.vm.NewMap())); };
-  t[106] = [](CArgs& a) { return a.Return(Value::Object(VK_ARRAY, a.vm.NewArray())); };
-  t[107] = Merge;
-  t[108] = AddFrom;
-  t[109] = FindArrayString;
-  t[110] = [](CArgs& a) { return a.Return(Clone(a.vm, a.a[0], 0)); };
-  t[111] = Format;
+  t[BI_JSONGetObject] = GetObject;
+  t[BI_JSONGetValue] = GetValue;
+  t[BI_JSONSetValue] = SetValue;
+  t[BI_JSONRemoveValue] = RemoveValue;
+  t[BI_JSONCreateObject] = [](CArgs& a) { return a.Return(Value::Object(VK_MAP, a.vm.NewMap())); };
+  t[BI_JSONCreateArray] = [](CArgs& a) { return a.Return(Value::Object(VK_ARRAY, a.vm.NewArray())); };
+  t[BI_JSONMergeObject] = Merge;
+  t[BI_JSONAddFromObject] = AddFrom;
+  t[BI_JSONFindArrayString] = FindArrayString;
+  t[BI_JSONClone] = [](CArgs& a) { return a.Return(Clone(a.vm, a.a[0], 0)); };
+  t[BI_JSONFormat] = Format;
 }
 
 }  // namespace vantra

@@ -187,37 +187,37 @@ int Ramp(CArgs& a) {
 }  // namespace
 
 void RegisterMathBuiltins(BuiltinFunction* t) {
-  t[1] = Unary<Sqrt>;
-  t[2] = Unary<Log>;
-  t[3] = Unary<Log10>;
-  t[4] = Unary<Exp>;
-  t[12] = Abs;
-  t[24] = Rand;
-  t[25] = Srand;
-  t[29] = Unary<Sin>;
-  t[30] = Unary<Cos>;
-  t[31] = Unary<Tan>;
-  t[32] = Hyp;
-  t[41] = Modf;
-  t[42] = Unary<Sigmoid>;
-  t[43] = Unary<Sinh>;
-  t[44] = Unary<Cosh>;
-  t[45] = Unary<Tanh>;
-  t[46] = Unary<Rad>;
-  t[47] = Unary<Deg>;
-  t[51] = Unary<Asin>;
-  t[52] = Unary<Acos>;
-  t[53] = Atan;
-  t[62] = [](CArgs& a) { return a.ReturnDouble(NAN); };
-  t[63] = [](CArgs& a) { return a.ReturnDouble(INFINITY); };
-  t[64] = Ramp;
-  t[76] = Dice;
-  t[79] = Round;
-  t[80] = [](CArgs& a) { return CeilFloor(a, true); };
-  t[81] = [](CArgs& a) { return CeilFloor(a, false); };
-  t[82] = [](CArgs& a) { return Fold(a, 0); };
-  t[84] = [](CArgs& a) { return Fold(a, 1); };
-  t[85] = [](CArgs& a) { return Fold(a, 2); };
+  t[BI_sqrt] = Unary<Sqrt>;
+  t[BI_log] = Unary<Log>;
+  t[BI_log10] = Unary<Log10>;
+  t[BI_exp] = Unary<Exp>;
+  t[BI_abs] = Abs;
+  t[BI_rand] = Rand;
+  t[BI_srand] = Srand;
+  t[BI_sin] = Unary<Sin>;
+  t[BI_cos] = Unary<Cos>;
+  t[BI_tan] = Unary<Tan>;
+  t[BI_hyp] = Hyp;
+  t[BI_modf] = Modf;
+  t[BI_sigmoid] = Unary<Sigmoid>;
+  t[BI_sinh] = Unary<Sinh>;
+  t[BI_cosh] = Unary<Cosh>;
+  t[BI_tanh] = Unary<Tanh>;
+  t[BI_rad] = Unary<Rad>;
+  t[BI_deg] = Unary<Deg>;
+  t[BI_asin] = Unary<Asin>;
+  t[BI_acos] = Unary<Acos>;
+  t[BI_atan] = Atan;
+  t[BI_nsn] = [](CArgs& a) { return a.ReturnDouble(NAN); };
+  t[BI_inf] = [](CArgs& a) { return a.ReturnDouble(INFINITY); };
+  t[BI_ramp] = Ramp;
+  t[BI_dice] = Dice;
+  t[BI_round] = Round;
+  t[BI_ceil] = [](CArgs& a) { return CeilFloor(a, true); };
+  t[BI_floor] = [](CArgs& a) { return CeilFloor(a, false); };
+  t[BI_sum] = [](CArgs& a) { return Fold(a, 0); };
+  t[BI_min] = [](CArgs& a) { return Fold(a, 1); };
+  t[BI_max] = [](CArgs& a) { return Fold(a, 2); };
 }
 
 }  // namespace vantra

@@ -245,44 +245,44 @@ int Reader(CArgs& a, bool lines) {
 }  // namespace
 
 void RegisterSystemBuiltins(BuiltinFunction* t) {
-  t[19] = [](CArgs& a) { return Now(a, false); };
-  t[20] = [](CArgs& a) { return Now(a, true); };
-  t[23] = [](CArgs& a) { return a.ReturnDouble((a.vm.NowMs() - a.vm.startMs) / 1000.0); };
-  t[26] = [](CArgs& a) { return GiveWay(a, WK_NONE, Value(), -1); };
-  t[36] = [](CArgs& a) {
+  t[BI_now] = [](CArgs& a) { return Now(a, false); };
+  t[BI_nowutc] = [](CArgs& a) { return Now(a, true); };
+  t[BI_timer] = [](CArgs& a) { return a.ReturnDouble((a.vm.NowMs() - a.vm.startMs) / 1000.0); };
+  t[BI_yield] = [](CArgs& a) { return GiveWay(a, WK_NONE, Value(), -1); };
+  t[BI_gc] = [](CArgs& a) {
     a.vm.Collect();
     return a.Return(Value());
   };
-  t[37] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcMutex>())); };
-  t[40] = [](CArgs& a) {
+  t[BI_mutex] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcMutex>())); };
+  t[BI_eventsource] = [](CArgs& a) {
     std::u16string url;
     if (int st = a.Text(0, &url)) return st;
     Value options = a.n > 1 ? a.a[1] : Value();
     if (!options.IsNull() && options.kind != VK_MAP) return a.Fail("the options must be a map");
     return a.vm.Host()->EventSource(a.vm, url, options, a.result);
   };
-  t[48] = [](CArgs& a) {
+  t[BI_event] = [](CArgs& a) {
     auto* e = a.vm.Heap().New<GcEvent>();
     e->manual = a.n > 0 && Truthy(a.a[0]);
     return a.Return(Value::Object(VK_HANDLE, e));
   };
-  t[49] = WaitOne;
-  t[50] = WaitAll;
-  t[56] = [](CArgs& a) {
+  t[BI_wait] = WaitOne;
+  t[BI_waitall] = WaitAll;
+  t[BI_sleep] = [](CArgs& a) {
     double ms;
     if (int st = a.Number(0, &ms)) return st;
     return GiveWay(a, WK_SLEEP, Value(), a.vm.NowMs() + (ms > 0 ? ms : 0));
   };
-  t[57] = [](CArgs& a) { return Print(a, false); };
-  t[58] = [](CArgs& a) { return Print(a, true); };
-  t[65] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcAsync>())); };
-  t[66] = Async;
-  t[67] = Await;
-  t[86] = Writer;
-  t[87] = [](CArgs& a) { return Reader(a, false); };
-  t[89] = Input;
-  t[90] = [](CArgs& a) { return Reader(a, true); };
-  t[91] = [](CArgs& a) {
+  t[BI_print] = [](CArgs& a) { return Print(a, false); };
+  t[BI_println] = [](CArgs& a) { return Print(a, true); };
+  t[BI_newasync] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcAsync>())); };
+  t[BI_async] = Async;
+  t[BI_await] = Await;
+  t[BI_writer] = Writer;
+  t[BI_reader] = [](CArgs& a) { return Reader(a, false); };
+  t[BI_input] = Input;
+  t[BI_linereader] = [](CArgs& a) { return Reader(a, true); };
+  t[BI_fetch] = [](CArgs& a) {
     std::u16string url;
     if (int st = a.Text(0, &url)) return st;
     Value options = a.n > 1 ? a.a[1] : Value();

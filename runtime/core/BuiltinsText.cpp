@@ -355,41 +355,41 @@ int Scan(CArgs& a) {
 }  // namespace
 
 void RegisterTextBuiltins(BuiltinFunction* t) {
-  t[5] = Asc;
-  t[6] = Chr;
-  t[7] = Trim;
-  t[8] = Substring;
-  t[9] = [](CArgs& a) { return StrChr(a, false); };
-  t[10] = [](CArgs& a) { return StrChr(a, true); };
-  t[11] = Hex;
-  t[13] = [](CArgs& a) { return Case(a, false); };
-  t[14] = [](CArgs& a) { return Case(a, true); };
-  t[15] = [](CArgs& a) { return InStr(a, false, false); };
-  t[16] = [](CArgs& a) { return InStr(a, false, true); };
-  t[17] = [](CArgs& a) { return InStr(a, true, false); };
-  t[18] = [](CArgs& a) { return InStr(a, true, true); };
-  t[21] = [](CArgs& a) { return StrCmp(a, true, 0); };
-  t[22] = [](CArgs& a) { return Replace(a, false); };
-  t[27] = Split;
-  t[28] = Space;
-  t[33] = [](CArgs& a) { return LeftRight(a, false); };
-  t[34] = [](CArgs& a) { return LeftRight(a, true); };
-  t[38] = [](CArgs& a) { return Extract(a, false); };
-  t[39] = [](CArgs& a) { return Extract(a, true); };
-  t[54] = [](CArgs& a) { return StrCmp(a, false, 0); };
-  t[55] = Scan;
-  t[59] = Utoa;
-  t[60] = [](CArgs& a) { return Replace(a, true); };
-  t[69] = [](CArgs& a) { return StrCmp(a, false, 1); };
-  t[70] = [](CArgs& a) { return StrCmp(a, true, 1); };
-  t[71] = [](CArgs& a) { return Base64(a, false); };
-  t[72] = [](CArgs& a) { return Base64(a, true); };
-  t[73] = StrIns;
-  t[74] = StrTok;
-  t[83] = SplitLines;
-  t[88] = Atou;
-  t[93] = [](CArgs& a) { return StrCmp(a, false, 2); };
-  t[94] = [](CArgs& a) { return StrCmp(a, true, 2); };
+  t[BI_asc] = Asc;
+  t[BI_chr] = Chr;
+  t[BI_trim] = Trim;
+  t[BI_substring] = Substring;
+  t[BI_strchr] = [](CArgs& a) { return StrChr(a, false); };
+  t[BI_strrchr] = [](CArgs& a) { return StrChr(a, true); };
+  t[BI_hex] = Hex;
+  t[BI_lcase] = [](CArgs& a) { return Case(a, false); };
+  t[BI_ucase] = [](CArgs& a) { return Case(a, true); };
+  t[BI_instr] = [](CArgs& a) { return InStr(a, false, false); };
+  t[BI_instri] = [](CArgs& a) { return InStr(a, false, true); };
+  t[BI_instrrev] = [](CArgs& a) { return InStr(a, true, false); };
+  t[BI_instrrevi] = [](CArgs& a) { return InStr(a, true, true); };
+  t[BI_strcmpi] = [](CArgs& a) { return StrCmp(a, true, 0); };
+  t[BI_replace] = [](CArgs& a) { return Replace(a, false); };
+  t[BI_split] = Split;
+  t[BI_space] = Space;
+  t[BI_left] = [](CArgs& a) { return LeftRight(a, false); };
+  t[BI_right] = [](CArgs& a) { return LeftRight(a, true); };
+  t[BI_extract] = [](CArgs& a) { return Extract(a, false); };
+  t[BI_extracti] = [](CArgs& a) { return Extract(a, true); };
+  t[BI_strcmp] = [](CArgs& a) { return StrCmp(a, false, 0); };
+  t[BI_scan] = Scan;
+  t[BI_utoa] = Utoa;
+  t[BI_replacei] = [](CArgs& a) { return Replace(a, true); };
+  t[BI_strcmpn] = [](CArgs& a) { return StrCmp(a, false, 1); };
+  t[BI_strcmpni] = [](CArgs& a) { return StrCmp(a, true, 1); };
+  t[BI_base64] = [](CArgs& a) { return Base64(a, false); };
+  t[BI_base64url] = [](CArgs& a) { return Base64(a, true); };
+  t[BI_strins] = StrIns;
+  t[BI_strtok] = StrTok;
+  t[BI_splitlines] = SplitLines;
+  t[BI_atou] = Atou;
+  t[BI_strrcmp] = [](CArgs& a) { return StrCmp(a, false, 2); };
+  t[BI_strrcmpi] = [](CArgs& a) { return StrCmp(a, true, 2); };
 }
 
 }  // namespace vantra

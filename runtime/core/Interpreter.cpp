@@ -117,20 +117,9 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
   static void* dispatch[256];
   if (!dispatch[0]) {
     for (void*& d : dispatch) d = &&L_DEFAULT;
-#define VM_LABEL(op) dispatch[op] = &&L_##op;
-    VM_LABEL(OP_NOP) VM_LABEL(OP_MOVE) VM_LABEL(OP_LOADNULL) VM_LABEL(OP_LOADBOOL) VM_LABEL(OP_LOADI)
-    VM_LABEL(OP_LOADK) VM_LABEL(OP_GETGLOBAL) VM_LABEL(OP_SETGLOBAL) VM_LABEL(OP_GETUPV)
-    VM_LABEL(OP_SETUPV) VM_LABEL(OP_GETFIELD) VM_LABEL(OP_SETFIELD) VM_LABEL(OP_GETMEMBER)
-    VM_LABEL(OP_SETMEMBER) VM_LABEL(OP_GETINDEX) VM_LABEL(OP_SETINDEX) VM_LABEL(OP_NEWARRAY)
-    VM_LABEL(OP_APPEND) VM_LABEL(OP_NEWMAP) VM_LABEL(OP_NEWOBJ) VM_LABEL(OP_ADD) VM_LABEL(OP_SUB)
-    VM_LABEL(OP_MUL) VM_LABEL(OP_DIV) VM_LABEL(OP_MOD) VM_LABEL(OP_BAND) VM_LABEL(OP_BOR)
-    VM_LABEL(OP_BXOR) VM_LABEL(OP_SHL) VM_LABEL(OP_SHR) VM_LABEL(OP_EQ) VM_LABEL(OP_NE)
-    VM_LABEL(OP_LT) VM_LABEL(OP_LE) VM_LABEL(OP_NOT) VM_LABEL(OP_NEG) VM_LABEL(OP_BNOT)
-    VM_LABEL(OP_ADDI) VM_LABEL(OP_JMP) VM_LABEL(OP_JMPT) VM_LABEL(OP_JMPF) VM_LABEL(OP_CALL)
-    VM_LABEL(OP_CALLF) VM_LABEL(OP_CALLM) VM_LABEL(OP_CALLB) VM_LABEL(OP_RETURN)
-    VM_LABEL(OP_RETNULL) VM_LABEL(OP_CLOSURE) VM_LABEL(OP_CONV) VM_LABEL(OP_THROW) VM_LABEL(OP_ITER)
-    VM_LABEL(OP_NEXT) VM_LABEL(OP_DELINDEX) VM_LABEL(OP_DELOBJ) VM_LABEL(OP_FIBER)
-#undef VM_LABEL
+#define VX_OP(name, shape) dispatch[OP_##name] = &&L_OP_##name;
+#include "OpcodeList.h"
+#undef VX_OP
   }
 #define VM_SWITCH(x) goto* dispatch[x];
 #define VM_CASE(op) L_##op:
@@ -170,6 +159,53 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #define A_ ((w >> 8) & 0xFF)
 #define B_ ((w >> 16) & 0xFF)
 #define C_ (w >> 24)
+// The binary operators, written once per shape: both Int or both Double are done here (Int
+// arithmetic wraps), every other pair goes through Arith with the operator's own opcode.
+#define VM_ARITH_SLOW(op)                                                    \
+  Value bv = b, cv = c;                                                      \
+  VM_CHECK(Arith(OP_##op, bv, cv, &tmp));                                    \
+  R[A_] = tmp;                                                               \
+  VM_NEXT;
+#define VM_ARITH(op, sym)                                                    \
+  VM_CASE(OP_##op) {                                                         \
+    const Value& b = R[B_];                                                  \
+    const Value& c = R[C_];                                                  \
+    if (b.kind == VK_INT && c.kind == VK_INT) {                              \
+      R[A_] = Value::Int(int64_t(uint64_t(b.i) sym uint64_t(c.i)));          \
+      VM_NEXT;                                                               \
+    }                                                                        \
+    if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) {                        \
+      R[A_] = Value::Double(b.d sym c.d);                                    \
+      VM_NEXT;                                                               \
+    }                                                                        \
+    VM_ARITH_SLOW(op)                                                        \
+  }
+// Division and remainder: only a positive Int divisor is done here; zero, negative divisors
+// and Doubles take Arith's rules.
+#define VM_INT_DIVIDE(op, sym)                                               \
+  VM_CASE(OP_##op) {                                                         \
+    const Value& b = R[B_];                                                  \
+    const Value& c = R[C_];                                                  \
+    if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {                   \
+      R[A_] = Value::Int(b.i sym c.i);                                       \
+      VM_NEXT;                                                               \
+    }                                                                        \
+    VM_ARITH_SLOW(op)                                                        \
+  }
+// A comparison of two Ints is done here; any other pair by slow, which sets res from bv and cv.
+#define VM_COMPARE(op, sym, slow)                                            \
+  VM_CASE(OP_##op) {                                                         \
+    const Value& b = R[B_];                                                  \
+    const Value& c = R[C_];                                                  \
+    bool res;                                                                \
+    if (b.kind == VK_INT && c.kind == VK_INT) {                              \
+      res = b.i sym c.i;                                                     \
+    } else {                                                                 \
+      Value bv = b, cv = c;                                                  \
+      VM_CHECK(slow);                                                        \
+    }                                                                        \
+    VM_TEST_RESULT(res);                                                     \
+  }
 
   VM_LOAD();
   if (f->resumeThrow) {
@@ -308,60 +344,11 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         R[A_] = Value::Object(VK_OBJECT, in);
         VM_NEXT;
       }
-      VM_CASE(OP_ADD) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) + uint64_t(c.i))); VM_NEXT; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d + c.d); VM_NEXT; }
-        Value bv = b, cv = c;
-        VM_CHECK(Arith(OP_ADD, bv, cv, &tmp));
-        R[A_] = tmp;
-        VM_NEXT;
-      }
-      VM_CASE(OP_SUB) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) - uint64_t(c.i))); VM_NEXT; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d - c.d); VM_NEXT; }
-        Value bv = b, cv = c;
-        VM_CHECK(Arith(OP_SUB, bv, cv, &tmp));
-        R[A_] = tmp;
-        VM_NEXT;
-      }
-      VM_CASE(OP_MUL) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT) { R[A_] = Value::Int(int64_t(uint64_t(b.i) * uint64_t(c.i))); VM_NEXT; }
-        if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) { R[A_] = Value::Double(b.d * c.d); VM_NEXT; }
-        Value bv = b, cv = c;
-        VM_CHECK(Arith(OP_MUL, bv, cv, &tmp));
-        R[A_] = tmp;
-        VM_NEXT;
-      }
-      VM_CASE(OP_DIV) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
-          R[A_] = Value::Int(b.i / c.i);
-          VM_NEXT;
-        }
-        Value bv = b, cv = c;
-        VM_CHECK(Arith(OP_DIV, bv, cv, &tmp));
-        R[A_] = tmp;
-        VM_NEXT;
-      }
-      VM_CASE(OP_MOD) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {
-          R[A_] = Value::Int(b.i % c.i);
-          VM_NEXT;
-        }
-        Value bv = b, cv = c;
-        VM_CHECK(Arith(OP_MOD, bv, cv, &tmp));
-        R[A_] = tmp;
-        VM_NEXT;
-      }
+      VM_ARITH(ADD, +)
+      VM_ARITH(SUB, -)
+      VM_ARITH(MUL, *)
+      VM_INT_DIVIDE(DIV, /)
+      VM_INT_DIVIDE(MOD, %)
       VM_CASE(OP_BAND) VM_CASE(OP_BOR) VM_CASE(OP_BXOR) VM_CASE(OP_SHL)
       VM_CASE(OP_SHR) {
         Value bv = R[B_], cv = R[C_];
@@ -369,18 +356,7 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         R[A_] = tmp;
         VM_NEXT;
       }
-      VM_CASE(OP_EQ) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool res;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = b.i == c.i;
-        } else {
-          Value bv = b, cv = c;
-          VM_CHECK(Equals(bv, cv, &res));
-        }
-        VM_TEST_RESULT(res);
-      }
+      VM_COMPARE(EQ, ==, Equals(bv, cv, &res))
       VM_CASE(OP_NE) {
         const Value& b = R[B_];
         const Value& c = R[C_];
@@ -401,30 +377,8 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         }
         VM_TEST_RESULT(res);
       }
-      VM_CASE(OP_LT) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool res;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = b.i < c.i;
-        } else {
-          Value bv = b, cv = c;
-          VM_CHECK(Less(bv, cv, false, &res));
-        }
-        VM_TEST_RESULT(res);
-      }
-      VM_CASE(OP_LE) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool res;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = b.i <= c.i;
-        } else {
-          Value bv = b, cv = c;
-          VM_CHECK(Less(bv, cv, true, &res));
-        }
-        VM_TEST_RESULT(res);
-      }
+      VM_COMPARE(LT, <, Less(bv, cv, false, &res))
+      VM_COMPARE(LE, <=, Less(bv, cv, true, &res))
       VM_CASE(OP_NOT) R[A_] = Value::Bool(!Truthy(R[B_])); VM_NEXT;
       VM_CASE(OP_NEG) {
         const Value& b = R[B_];
@@ -701,6 +655,10 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #undef VM_DEFAULT
 #undef VM_NEXT
 #undef VM_TEST_RESULT
+#undef VM_ARITH_SLOW
+#undef VM_ARITH
+#undef VM_INT_DIVIDE
+#undef VM_COMPARE
 }
 
 }  // namespace vantra

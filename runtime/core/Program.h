@@ -1,17 +1,15 @@
 #pragma once
 // A loaded byte-code program: the tables of the file, checked and ready to run. Built by
-// LoadProgram (Loader.cpp), which refuses any file whose counts, indexes or code do not hold.
+// LoadProgram (Loader.cpp), which refuses any file the byte-code verifier refuses.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "ByteCodeFormat.h"
 #include "Value.h"
 
 namespace vantra {
-
-struct LineEntry { uint32_t pc, file, line; };
-struct HandlerEntry { uint32_t start, end, handler, reg; };
 
 struct ClassInfo;
 struct FunctionInfo;

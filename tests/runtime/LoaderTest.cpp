@@ -62,6 +62,19 @@ const BadCase kBadPrograms[] = {
     {"base class after its subclass", [](TAssembler& a) { a.classes.push_back(TClass{u"C", 0, 0, {}, {}}); }},
     {"constructor index", [](TAssembler& a) { a.classes.push_back(TClass{u"C", kNoIndex, 55, {}, {}}); }},
     {"main index", [](TAssembler& a) { a.mainFunction = 9; }},
+    {"line table out of pc order", [](TAssembler& a) { a.Chunk().lines.insert(a.Chunk().lines.end(), {0, 0, 7}); }},
+    {"line entry past the last instruction", [](TAssembler& a) {
+       a.Chunk().lines.insert(a.Chunk().lines.end(), {a.Chunk().Pc(), 0, 7});
+     }},
+    {"function without registers", [](TAssembler& a) { a.AddFunction(u"empty", 0, 0); }},
+    {"parameters beyond the frame", [](TAssembler& a) { a.AddFunction(u"wide", 4, 3); }},
+    {"null run of no registers", [](TAssembler& a) { a.Chunk().Op(OP_LOADNULL, 0, 0); }},
+    {"null run past the frame", [](TAssembler& a) { a.Chunk().Op(OP_LOADNULL, 6, 3); }},
+    {"closure capturing past the frame", [](TAssembler& a) {
+       uint32_t inner = a.AddFunction(u"inner", 0, 1);
+       a.functions[inner].captures = {40};
+       a.Chunk().OpX(OP_CLOSURE, 0, 0, inner);
+     }},
 };
 
 TEST_P(LoaderRefusesTest, DamagedTables) {

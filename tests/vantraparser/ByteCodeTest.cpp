@@ -209,7 +209,7 @@ TEST(VantraByteCode, TryHasAHandlerOverItsBody) {
   const RFunction* f = FindFunction(r.module, "f");
   ASSERT_TRUE(f);
   ASSERT_EQ(f->handlers.size(), 1u);
-  const RHandler& h = f->handlers[0];
+  const HandlerEntry& h = f->handlers[0];
   int thr = FindOp(*f, OP_THROW);
   ASSERT_GE(thr, 0);
   EXPECT_LE(h.start, static_cast<uint32_t>(thr));

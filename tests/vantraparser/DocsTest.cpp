@@ -11,6 +11,7 @@
 
 #include "FileBytes.h"
 #include "BuiltinTable.h"
+#include "Opcodes.h"
 #include "TempFolder.h"
 #include "VantraParser.h"
 #include "VpTestSupport.h"
@@ -110,6 +111,39 @@ TEST(VantraDocs, EveryBuiltInIsDocumented) {
     bool found = builtins.find("`" + name + "(") != std::string::npos || builtins.find("`" + name + "`") != std::string::npos;
     EXPECT_TRUE(found) << name;
   }
+}
+
+// An opcode's number is the file format: the table's rows must stay in the document's order, and
+// the operand forms marked +X must be the ones the code reads an X word for. A row of the
+// document may name a run of opcodes ("20-24 | ADD SUB MUL DIV MOD").
+TEST(VantraDocs, TheOpcodeTableIsTheDocumentsInstructionList) {
+  std::ifstream in(Narrow(SourcePath("docs/bytecode.md")));
+  ASSERT_TRUE(in.good());
+  std::string line;
+  bool inTable = false;
+  unsigned next = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("| op | name | operands |", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.rfind("|---", 0) == 0) continue;
+    if (line.empty() || line[0] != '|') break;
+    std::vector<std::string> cells;
+    std::stringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 3u) << line;
+    unsigned op = unsigned(strtoul(cells[0].c_str(), nullptr, 10));
+    EXPECT_EQ(next, op) << line;
+    std::stringstream names(cells[1]);
+    for (std::string name; names >> name; ++op) {
+      ASSERT_LT(op, unsigned(vantra::OP_COUNT)) << line;
+      EXPECT_EQ(name, vantra::kOpNames[op]) << line;
+      EXPECT_EQ(cells[2].find("+X") != std::string::npos, vantra::OpHasX(op)) << line;
+    }
+    next = op;
+  }
+  EXPECT_EQ(unsigned(vantra::OP_COUNT), next);
 }
 
 TEST(VantraDocs, TheExamplesCompileAndListTheirOutput) {

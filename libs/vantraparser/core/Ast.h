@@ -131,7 +131,7 @@ struct FunctionDecl {
   uint32_t openLine;    // lazy: the line of that "{"
   Str library;          // extern "library" function
   uint32_t index;       // function table index, set by the resolver
-  struct ClassInfo* owner;
+  struct ClassEntry* owner;
   struct Scope* scope;  // the namespace scope the declaration stands in
 };
 

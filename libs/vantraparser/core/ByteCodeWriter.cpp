@@ -44,7 +44,7 @@ class Writer {
 
 }  // namespace
 
-void WriteByteCode(Program& program, const std::vector<ClassInfo*>& classes, std::vector<uint8_t>* out) {
+void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
   out->clear();
   size_t estimate = 64;
   for (const FuncEntry& f : program.functions) estimate += 48 + f.code.size() * 4 + f.lines.size() * 12;
@@ -72,12 +72,12 @@ void WriteByteCode(Program& program, const std::vector<ClassInfo*>& classes, std
   for (const FuncEntry& f : program.functions) functionNames.push_back(pool.String(f.name));
   std::vector<std::vector<uint32_t>> fieldNames(classes.size()), memberNames(classes.size()), interfaceNames(classes.size());
   for (size_t i = 0; i < classes.size(); ++i) {
-    const ClassInfo* c = classes[i];
+    const ClassEntry* c = classes[i];
     classNames.push_back(c ? pool.String(c->name) : pool.String(u"", 0));
     if (!c) continue;
     for (const auto& n : c->fieldNames) fieldNames[i].push_back(pool.String(n));
     for (const auto& m : c->memberOrder) memberNames[i].push_back(pool.String(m.first));
-    for (const ClassInfo* iface : c->interfaces) interfaceNames[i].push_back(pool.String(iface->name));
+    for (const ClassEntry* iface : c->interfaces) interfaceNames[i].push_back(pool.String(iface->name));
   }
 
   s = w.BeginSection(kTagConstants);
@@ -120,7 +120,7 @@ void WriteByteCode(Program& program, const std::vector<ClassInfo*>& classes, std
       w.U32(l.file);
       w.U32(l.line);
     }
-    for (const Handler& h : f.handlers) {
+    for (const HandlerEntry& h : f.handlers) {
       w.U32(h.start);
       w.U32(h.end);
       w.U32(h.handler);
@@ -132,7 +132,7 @@ void WriteByteCode(Program& program, const std::vector<ClassInfo*>& classes, std
   s = w.BeginSection(kTagClasses);
   w.U32(static_cast<uint32_t>(classes.size()));
   for (size_t i = 0; i < classes.size(); ++i) {
-    const ClassInfo* c = classes[i];
+    const ClassEntry* c = classes[i];
     w.U32(classNames[i]);
     w.U32(c && c->base ? c->base->index : kNoIndex);
     w.U32(c ? c->constructor : kNoIndex);

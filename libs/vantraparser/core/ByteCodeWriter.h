@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Program.h"
+#include "CompileUnit.h"
 
 namespace vantra {
 
-void WriteByteCode(Program& program, const std::vector<ClassInfo*>& classes, std::vector<uint8_t>* out);
+void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out);
 
 }  // namespace vantra

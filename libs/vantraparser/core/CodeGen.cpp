@@ -4,7 +4,7 @@
 
 namespace vantra {
 
-CodeGen::CodeGen(Program* program, DiagSink* diag) : p_(program), diag_(diag) {
+CodeGen::CodeGen(CompileUnit* program, DiagSink* diag) : p_(program), diag_(diag) {
   root_ = NewScope(u"", nullptr);
   currentScope_ = root_;
 }
@@ -51,6 +51,6 @@ bool CodeGen::Run() {
   return errors_ == 0;
 }
 
-const std::vector<ClassInfo*>& CodeGen::ClassesByIndex() const { return classOrder_; }
+const std::vector<ClassEntry*>& CodeGen::ClassesByIndex() const { return classOrder_; }
 
 }  // namespace vantra

@@ -7,7 +7,7 @@
 #include "Diagnostics.h"
 #include "Opcodes.h"
 #include "Parser.h"
-#include "Program.h"
+#include "CompileUnit.h"
 
 namespace vantra {
 
@@ -32,16 +32,16 @@ struct PendingGoto {
 // One function being generated.
 struct FuncState {
   FuncState* parent;
-  FuncEntry* entry;  // pointer into Program::functions: only valid while no function is added
+  FuncEntry* entry;  // pointer into CompileUnit::functions: only valid while no function is added
   uint32_t entryIndex;
-  ClassInfo* cls;
+  ClassEntry* cls;
   bool hasThis;      // register 0 is this
   bool isStatic;     // a static method: the class's instance members are out of reach
   FunctionKind kind;
   uint8_t returnType;
   std::vector<uint32_t> code;
   std::vector<LineEntry> lines;
-  std::vector<Handler> handlers;
+  std::vector<HandlerEntry> handlers;
   std::vector<LocalVar> locals;
   std::vector<uint32_t> blockStarts;
   std::vector<std::u16string> captureNames;  // lambdas: what each upvalue captured
@@ -62,7 +62,8 @@ enum RefKind : uint8_t {
   R_METHOD, R_CONSTANT, R_BUILTIN, R_CLASS, R_ENUM, R_NAMESPACE, R_HOST_FUNCTION, R_THIS_STATIC
 };
 
-struct NameRef2 {
+// What Resolve found a plain name to be where it is used.
+struct ResolvedName {
   RefKind kind;
   uint8_t type;       // declared type of locals, globals and fields
   uint32_t index;     // register, upvalue, slot, global, function, builtin, class index
@@ -84,23 +85,23 @@ struct LValue {
 
 class CodeGen {
  public:
-  CodeGen(Program* program, DiagSink* diag);
+  CodeGen(CompileUnit* program, DiagSink* diag);
   // Declares, resolves and generates everything; false when errors were reported.
   bool Run();
   uint32_t ErrorCount() const { return errors_; }
-  const std::vector<ClassInfo*>& ClassesByIndex() const;
+  const std::vector<ClassEntry*>& ClassesByIndex() const;
 
  private:
   // Declarations (Declarations.cpp).
   void DeclareItems(Stmt* items, Scope* scope, uint32_t file);
   void DeclareSymbol(const std::u16string& name, const Symbol& symbol, uint32_t file, uint32_t line);
-  uint32_t AddFunction(const std::u16string& name, uint32_t flags, FunctionDecl* decl, ClassInfo* owner,
+  uint32_t AddFunction(const std::u16string& name, uint32_t flags, FunctionDecl* decl, ClassEntry* owner,
                        Scope* scope, uint32_t file, uint32_t line);
   uint32_t AddGlobal(const std::u16string& name, uint32_t flags, uint8_t type, uint32_t library);
   void DeclareEnum(EnumDecl* e, Scope* scope, uint32_t file);
-  void ResolveClass(ClassInfo* c);
-  void ResolveClassMembers(ClassInfo* c);
-  void CheckInterfaces(ClassInfo* c);
+  void ResolveClass(ClassEntry* c);
+  void ResolveClassMembers(ClassEntry* c);
+  void CheckInterfaces(ClassEntry* c);
   const Symbol* Lookup(const std::u16string& name, Scope* scope, std::u16string* qualified);
   const Symbol* LookupDotted(Str dotted, Scope* scope, std::u16string* qualified);
   Scope* NewScope(const std::u16string& prefix, Scope* parent);
@@ -110,18 +111,18 @@ class CodeGen {
   void CompileItems(Stmt* items, Scope* scope, uint32_t file, FuncState* fs);
   void CompileFunction(uint32_t index);
   Stmt* BodyOf(FunctionDecl* fn, Arena* scratch);
-  void CompileConstructor(uint32_t index, ClassInfo* c);
+  void CompileConstructor(uint32_t index, ClassEntry* c);
   uint32_t CompileLambda(FunctionDecl* fn, FuncState* parent);
   void BeginFunction(FuncState* fs, uint32_t index, FuncState* parent);
   void EndFunction(FuncState* fs);
   void DeclareParams(FuncState* fs, FunctionDecl* fn);
   void StaticInitializers(ClassDecl* decl, Scope* scope, FuncState* fs);
-  NameRef2 Resolve(Str name, FuncState* fs, uint32_t line);
+  ResolvedName Resolve(Str name, FuncState* fs, uint32_t line);
   int FindCapture(FuncState* fs, Str name);
   int CaptureThis(FuncState* fs);
-  bool StaticPath(Expr* e, FuncState* fs, NameRef2* out);
+  bool StaticPath(Expr* e, FuncState* fs, ResolvedName* out);
 
-  // Emitting (FuncState.cpp).
+  // Emitting (CodeGenEmit.cpp).
   uint32_t Emit(FuncState* fs, uint32_t word);
   uint32_t EmitX(FuncState* fs, uint32_t word, uint32_t x);  // returns the X word's position
   uint32_t EmitJump(FuncState* fs, unsigned op, unsigned a);  // X to patch later
@@ -181,14 +182,14 @@ class CodeGen {
   void Error(FuncState* fs, uint32_t line, const std::u16string& message);
   std::u16string NameText(Str s) const { return std::u16string(s.p, s.n); }
 
-  Program* p_;
+  CompileUnit* p_;
   DiagSink* diag_;
   uint32_t errors_ = 0;
   Scope* root_ = nullptr;
   Scope* currentScope_ = nullptr;  // namespace of the code being generated
   uint32_t nextClassIndex_ = 0;
   Arena scratch_;  // the tree of the function being generated, when its body was parsed lazily
-  std::vector<ClassInfo*> classOrder_;  // by class index
+  std::vector<ClassEntry*> classOrder_;  // by class index
 };
 
 unsigned BinaryOpcode(uint8_t tokenKind, bool* swap);

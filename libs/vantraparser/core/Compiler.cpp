@@ -13,7 +13,7 @@ namespace {
 
 class ProgramDiag final : public DiagSink {
  public:
-  ProgramDiag(Program* program, CompileStatus* status, uint32_t maxErrors)
+  ProgramDiag(CompileUnit* program, CompileStatus* status, uint32_t maxErrors)
       : program_(program), status_(status), maxErrors_(maxErrors) {}
   // Errors are kept and reported in source order at the end: the parser, the declarations and
   // each function find them in different orders, and callers often show only the first.
@@ -43,7 +43,7 @@ class ProgramDiag final : public DiagSink {
   int32_t FirstReadError() const { return firstReadError_; }
 
  private:
-  Program* program_;
+  CompileUnit* program_;
   CompileStatus* status_;
   uint32_t maxErrors_;
   uint32_t count_ = 0;
@@ -66,7 +66,7 @@ std::u16string Hex(int32_t code) {
 
 class ProgramLoader {
  public:
-  ProgramLoader(Program* program, SourceLoader* loader, ProgramDiag* diag) : p_(program), loader_(loader), diag_(diag) {}
+  ProgramLoader(CompileUnit* program, SourceLoader* loader, ProgramDiag* diag) : p_(program), loader_(loader), diag_(diag) {}
 
   // Loads, parses and follows the includes of one file; kNoFile when it was seen before or
   // could not be read.
@@ -115,7 +115,7 @@ class ProgramLoader {
   }
 
  private:
-  Program* p_;
+  CompileUnit* p_;
   SourceLoader* loader_;
   ProgramDiag* diag_;
   std::vector<std::u16string> keys_;
@@ -132,7 +132,7 @@ bool IsPagePath(const std::u16string& path) {
 int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, CompileStatus* status,
                        uint32_t maxErrors, std::vector<uint8_t>* out, CompileStats* stats) {
   out->clear();
-  Program program;
+  CompileUnit program;
   ProgramDiag diag(&program, status, maxErrors);
   std::u16string full;
   int32_t rc = loader->ResolvePath(std::u16string(), path, &full);

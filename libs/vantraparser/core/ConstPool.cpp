@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "ByteCodeFormat.h"
-#include "Program.h"
+#include "CompileUnit.h"
 
 namespace vantra {
 

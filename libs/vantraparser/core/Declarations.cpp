@@ -24,7 +24,7 @@ Scope* CodeGen::NewScope(const std::u16string& prefix, Scope* parent) {
 }
 
 uint32_t CodeGen::AddFunction(const std::u16string& name, uint32_t flags, FunctionDecl* decl,
-                              ClassInfo* owner, Scope* scope, uint32_t file, uint32_t line) {
+                              ClassEntry* owner, Scope* scope, uint32_t file, uint32_t line) {
   FuncEntry f;
   f.name = name;
   f.flags = flags;
@@ -108,8 +108,8 @@ void CodeGen::DeclareItems(Stmt* items, Scope* scope, uint32_t file) {
           ErrorAt(file, d->line, m);
           break;
         }
-        ClassInfo* c = new ClassInfo();
-        p_->classes.push_back(std::unique_ptr<ClassInfo>(c));
+        ClassEntry* c = new ClassEntry();
+        p_->classes.push_back(std::unique_ptr<ClassEntry>(c));
         c->name = name;
         c->index = kNoIndex;
         c->file = file;
@@ -244,7 +244,7 @@ const Symbol* CodeGen::LookupDotted(Str dotted, Scope* scope, std::u16string* qu
   return Lookup(Text(dotted), scope, qualified);
 }
 
-void CodeGen::ResolveClass(ClassInfo* c) {
+void CodeGen::ResolveClass(ClassEntry* c) {
   if (c->resolved) return;
   if (c->resolving) {
     std::u16string m = Msg("class ");
@@ -264,7 +264,7 @@ void CodeGen::ResolveClass(ClassInfo* c) {
         ErrorAt(d->fileIndex, r->line, m);
         continue;
       }
-      ClassInfo* b = s->cls;
+      ClassEntry* b = s->cls;
       ResolveClass(b);
       if (b->isInterface) {
         c->interfaces.push_back(b);
@@ -283,8 +283,8 @@ void CodeGen::ResolveClass(ClassInfo* c) {
   c->resolved = true;
 }
 
-void CodeGen::ResolveClassMembers(ClassInfo* c) {
-  if (ClassInfo* b = c->base) {
+void CodeGen::ResolveClassMembers(ClassEntry* c) {
+  if (ClassEntry* b = c->base) {
     c->fieldNames = b->fieldNames;
     c->fieldTypes = b->fieldTypes;
     c->fieldSlots = b->fieldSlots;
@@ -400,12 +400,12 @@ void CodeGen::ResolveClassMembers(ClassInfo* c) {
   }
 }
 
-void CodeGen::CheckInterfaces(ClassInfo* c) {
+void CodeGen::CheckInterfaces(ClassEntry* c) {
   if (c->isInterface) return;
-  std::vector<ClassInfo*> all = c->interfaces;
+  std::vector<ClassEntry*> all = c->interfaces;
   for (size_t i = 0; i < all.size(); ++i)  // interfaces that extend interfaces
-    for (ClassInfo* more : all[i]->interfaces) all.push_back(more);
-  for (ClassInfo* i : all) {
+    for (ClassEntry* more : all[i]->interfaces) all.push_back(more);
+  for (ClassEntry* i : all) {
     auto missing = [&](const std::u16string& what) {
       std::u16string m = Msg("class ");
       m += Quote(c->name.data(), static_cast<uint32_t>(c->name.size()));

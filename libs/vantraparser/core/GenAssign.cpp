@@ -10,7 +10,7 @@ bool CodeGen::MakeLValue(Expr* target, FuncState* fs, LValue* lv) {
   std::u16string problem;
   switch (target->kind) {
     case E_NAME: {
-      NameRef2 r = Resolve(target->name, fs, target->line);
+      ResolvedName r = Resolve(target->name, fs, target->line);
       switch (r.kind) {
         case R_LOCAL: case R_UPVALUE: case R_GLOBAL:
           lv->kind = r.kind;
@@ -44,7 +44,7 @@ bool CodeGen::MakeLValue(Expr* target, FuncState* fs, LValue* lv) {
       break;
     }
     case E_MEMBER: {
-      NameRef2 r;
+      ResolvedName r;
       if (StaticPath(target, fs, &r)) {
         if (r.kind == R_GLOBAL) {
           lv->kind = R_GLOBAL;

@@ -89,7 +89,7 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
   };
   SetLine(fs, e->line);
   if (callee->kind == E_SUPER) {
-    ClassInfo* c = fs->cls;
+    ClassEntry* c = fs->cls;
     if (fs->kind != FK_CONSTRUCTOR || !c || !c->base) {
       Error(fs, e->line, Msg("'super(...)' can only be called in the constructor of a class with a base class"));
     } else {
@@ -98,7 +98,7 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
       CheckCall(fs, e, c->base->constructorDecl, c->base->name, true);
     }
   } else if (callee->kind == E_NAME) {
-    NameRef2 r = Resolve(callee->name, fs, callee->line);
+    ResolvedName r = Resolve(callee->name, fs, callee->line);
     std::u16string name = NameText(callee->name);
     switch (r.kind) {
       case R_LOCAL: case R_UPVALUE: case R_GLOBAL: case R_FIELD: case R_MEMBER:
@@ -164,10 +164,10 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
       }
     }
   } else if (callee->kind == E_MEMBER) {
-    NameRef2 r;
+    ResolvedName r;
     std::u16string name = NameText(callee->name);
     if (callee->object->kind == E_SUPER) {
-      ClassInfo* c = fs->cls;
+      ClassEntry* c = fs->cls;
       const MemberInfo* m = nullptr;
       if (c && c->base) {
         auto it = c->base->methods.find(name);
@@ -240,7 +240,7 @@ void CodeGen::NewTo(Expr* e, FuncState* fs, unsigned dst) {
     Emit(fs, Encode(OP_LOADNULL, dst, 1, 0));
     return;
   }
-  ClassInfo* c = s->cls;
+  ClassEntry* c = s->cls;
   unsigned base = (dst + 1 == fs->freeReg) ? dst : Temp(fs);
   EmitX(fs, Encode(OP_NEWOBJ, base, 0, 0), c->index);
   unsigned n = Arguments(e->args, fs, base);
@@ -267,7 +267,7 @@ void CodeGen::FiberTo(Expr* e, FuncState* fs, unsigned dst) {
   unsigned base = (dst + 1 == fs->freeReg) ? dst : Temp(fs);
   Expr* callee = call->a;
   if (callee->kind == E_NAME) {
-    NameRef2 r = Resolve(callee->name, fs, callee->line);
+    ResolvedName r = Resolve(callee->name, fs, callee->line);
     if (r.kind == R_BUILTIN) Error(fs, e->line, Msg("a fiber cannot run a built-in function directly"));
     else if (r.kind == R_FUNCTION) CheckCall(fs, call, r.symbol ? r.symbol->fn : nullptr, NameText(callee->name), false);
   }

@@ -116,7 +116,7 @@ void CodeGen::ExprTo(Expr* e, FuncState* fs, unsigned dst) {
 }
 
 void CodeGen::NameTo(Expr* e, FuncState* fs, unsigned dst) {
-  NameRef2 r = Resolve(e->name, fs, e->line);
+  ResolvedName r = Resolve(e->name, fs, e->line);
   switch (r.kind) {
     case R_LOCAL:
       if (r.index != dst) Emit(fs, Encode(OP_MOVE, dst, r.index, 0));
@@ -151,7 +151,7 @@ void CodeGen::NameTo(Expr* e, FuncState* fs, unsigned dst) {
 }
 
 void CodeGen::MemberTo(Expr* e, FuncState* fs, unsigned dst) {
-  NameRef2 r;
+  ResolvedName r;
   if (StaticPath(e, fs, &r)) {
     switch (r.kind) {
       case R_GLOBAL: case R_HOST_FUNCTION: EmitX(fs, Encode(OP_GETGLOBAL, dst, 0, 0), r.index); return;

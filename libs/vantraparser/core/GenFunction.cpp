@@ -118,8 +118,8 @@ void CodeGen::CompileItems(Stmt* items, Scope* scope, uint32_t file, FuncState* 
 void CodeGen::StaticInitializers(ClassDecl* decl, Scope* scope, FuncState* fs) {
   auto it = p_->symbols.find(scope->prefix + NameText(decl->name));
   if (it == p_->symbols.end() || it->second.kind != SYM_CLASS || !it->second.cls) return;
-  ClassInfo* c = it->second.cls;
-  ClassInfo* savedClass = fs->cls;
+  ClassEntry* c = it->second.cls;
+  ClassEntry* savedClass = fs->cls;
   bool savedStatic = fs->isStatic;
   fs->cls = c;
   fs->isStatic = true;
@@ -175,7 +175,7 @@ void CodeGen::CompileFunction(uint32_t index) {
   EndFunction(&fs);
 }
 
-void CodeGen::CompileConstructor(uint32_t index, ClassInfo* c) {
+void CodeGen::CompileConstructor(uint32_t index, ClassEntry* c) {
   FunctionDecl* decl = p_->functions[index].decl;
   scratch_.Reset();
   Stmt* body = BodyOf(decl, &scratch_);
@@ -290,9 +290,9 @@ unsigned CodeGen::ThisReg(FuncState* fs) {
   return t;
 }
 
-NameRef2 CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
+ResolvedName CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
   (void)line;
-  NameRef2 r{};
+  ResolvedName r{};
   int local = FindLocal(fs, name);
   if (local >= 0) {
     r.kind = R_LOCAL;
@@ -307,7 +307,7 @@ NameRef2 CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
     return r;
   }
   std::u16string text = NameText(name);
-  if (ClassInfo* c = fs->cls) {
+  if (ClassEntry* c = fs->cls) {
     auto field = c->fieldSlots.find(text);
     if (field != c->fieldSlots.end()) {
       r.kind = fs->isStatic ? R_THIS_STATIC : R_FIELD;
@@ -325,7 +325,7 @@ NameRef2 CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
       r.kind = fs->isStatic ? R_THIS_STATIC : R_MEMBER;
       return r;
     }
-    for (ClassInfo* k = c; k; k = k->base) {
+    for (ClassEntry* k = c; k; k = k->base) {
       auto sf = k->staticFields.find(text);
       if (sf != k->staticFields.end()) {
         r.kind = R_GLOBAL;
@@ -367,21 +367,21 @@ NameRef2 CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
 }
 
 // Names that stand for a namespace, class or enum, and members reached through them.
-bool CodeGen::StaticPath(Expr* e, FuncState* fs, NameRef2* out) {
+bool CodeGen::StaticPath(Expr* e, FuncState* fs, ResolvedName* out) {
   if (e->kind == E_NAME) {
-    NameRef2 r = Resolve(e->name, fs, e->line);
+    ResolvedName r = Resolve(e->name, fs, e->line);
     if (r.kind != R_CLASS && r.kind != R_ENUM && r.kind != R_NAMESPACE) return false;
     *out = r;
     return true;
   }
   if (e->kind != E_MEMBER || !e->object) return false;
-  NameRef2 head;
+  ResolvedName head;
   if (!StaticPath(e->object, fs, &head)) return false;
-  NameRef2 r{};
+  ResolvedName r{};
   std::u16string member = NameText(e->name);
   r.qualified = head.qualified + u"." + member;
   if (head.kind == R_CLASS && head.symbol && head.symbol->cls) {
-    for (ClassInfo* k = head.symbol->cls; k; k = k->base) {
+    for (ClassEntry* k = head.symbol->cls; k; k = k->base) {
       auto sf = k->staticFields.find(member);
       if (sf != k->staticFields.end()) {
         r.kind = R_GLOBAL;

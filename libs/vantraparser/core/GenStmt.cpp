@@ -214,7 +214,7 @@ void CodeGen::TryStatement(Stmt* s, FuncState* fs) {
   if (s->other) Statement(s->other, fs);
   LeaveBlock(fs);
   PatchHere(fs, toEnd);
-  if (end > start) fs->handlers.push_back(Handler{start, end, handler, reg});
+  if (end > start) fs->handlers.push_back(HandlerEntry{start, end, handler, reg});
 }
 
 void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {

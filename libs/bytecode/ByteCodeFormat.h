@@ -40,4 +40,14 @@ constexpr uint32_t kCaptureFromUpvalue = 0x80000000u;
 
 enum MemberKind : uint32_t { MK_METHOD = 1, MK_GETTER = 2, MK_SETTER = 3, MK_OPERATOR = 4 };
 
+// A function's line table row: from instruction pc on, the code is from this file and line.
+struct LineEntry {
+  uint32_t pc, file, line;
+};
+
+// A function's handler table row: a throw in [start, end) lands at handler with the value in reg.
+struct HandlerEntry {
+  uint32_t start, end, handler, reg;
+};
+
 }  // namespace vantra

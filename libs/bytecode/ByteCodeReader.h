@@ -1,10 +1,13 @@
 #pragma once
 // Reads and checks a byte-code file (docs/bytecode.md): every count, index, register and jump is
-// checked against the file and its tables, so that a runtime can trust what it accepts.
+// checked against the file and its tables, so that a runtime can trust what it accepts. The one
+// verifier: the runtime's loader, the tests and the fuzzer all go through ReadByteCode.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ByteCodeFormat.h"
 
 namespace vantra {
 
@@ -19,20 +22,12 @@ struct RGlobal {
   uint32_t name, flags, library;
 };
 
-struct RLine {
-  uint32_t pc, file, line;
-};
-
-struct RHandler {
-  uint32_t start, end, handler, reg;
-};
-
 struct RFunction {
   uint32_t name, flags, cls, params, registers, file, line;
   std::vector<uint32_t> captures;
   std::vector<uint32_t> code;
-  std::vector<RLine> lines;
-  std::vector<RHandler> handlers;
+  std::vector<LineEntry> lines;
+  std::vector<HandlerEntry> handlers;
 };
 
 struct RMember {
@@ -56,7 +51,7 @@ struct Module {
   std::vector<RClass> classes;
 };
 
-// Returns true when the file is well formed; otherwise false with a reason.
+// Returns true when the file is well formed; otherwise false with a reason (error may be null).
 bool ReadByteCode(const uint8_t* data, size_t size, Module* module, std::string* error);
 
 // The source line of the instruction at pc (0 when none), from the function's line table.

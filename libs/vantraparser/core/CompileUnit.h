@@ -10,6 +10,7 @@
 
 #include "Arena.h"
 #include "Ast.h"
+#include "ByteCodeFormat.h"
 
 namespace vantra {
 
@@ -23,7 +24,7 @@ enum SymbolKind : uint8_t {
   SYM_FUNCTION, SYM_CLASS, SYM_ENUM, SYM_ENUM_MEMBER, SYM_NAMESPACE, SYM_GLOBAL, SYM_HOST_FUNCTION
 };
 
-struct ClassInfo;
+struct ClassEntry;
 
 struct Symbol {
   SymbolKind kind;
@@ -33,7 +34,7 @@ struct Symbol {
   uint32_t file;
   uint32_t line;
   FunctionDecl* fn;    // SYM_FUNCTION, SYM_HOST_FUNCTION
-  ClassInfo* cls;      // SYM_CLASS
+  ClassEntry* cls;      // SYM_CLASS
 };
 
 // A namespace scope; the root has an empty prefix.
@@ -49,15 +50,15 @@ struct MemberInfo {
   FunctionDecl* fn;
 };
 
-struct ClassInfo {
+struct ClassEntry {
   std::u16string name;  // qualified
   uint32_t index;
   uint32_t file, line;
   bool isInterface;
   bool resolved, resolving;
   std::vector<ClassDecl*> decls;
-  ClassInfo* base;
-  std::vector<ClassInfo*> interfaces;
+  ClassEntry* base;
+  std::vector<ClassEntry*> interfaces;
   std::vector<std::u16string> fieldNames;  // every slot, inherited first
   std::vector<uint8_t> fieldTypes;
   std::unordered_map<std::u16string, uint32_t> fieldSlots;
@@ -72,14 +73,6 @@ struct ClassInfo {
   Scope* scope;
 };
 
-struct LineEntry {
-  uint32_t pc, file, line;
-};
-
-struct Handler {
-  uint32_t start, end, handler, reg;
-};
-
 struct FuncEntry {
   std::u16string name;
   uint32_t flags;
@@ -88,13 +81,13 @@ struct FuncEntry {
   uint32_t registers;
   uint32_t file, line;
   FunctionDecl* decl;  // null for the chunk and generated constructors
-  ClassInfo* owner;
+  ClassEntry* owner;
   Scope* scope;
   bool compiled;
   std::vector<uint32_t> captures;
   std::vector<uint32_t> code;
   std::vector<LineEntry> lines;
-  std::vector<Handler> handlers;
+  std::vector<HandlerEntry> handlers;
 };
 
 struct GlobalEntry {
@@ -126,11 +119,11 @@ class ConstPool {
   std::unordered_map<std::u16string, uint32_t> strings_;
 };
 
-struct Program {
+struct CompileUnit {
   Arena arena;
   std::vector<std::unique_ptr<SourceFile>> files;
   std::vector<std::unique_ptr<Scope>> scopes;
-  std::vector<std::unique_ptr<ClassInfo>> classes;
+  std::vector<std::unique_ptr<ClassEntry>> classes;
   std::unordered_map<std::u16string, Symbol> symbols;  // by qualified name
   std::vector<FuncEntry> functions;
   std::vector<GlobalEntry> globals;
