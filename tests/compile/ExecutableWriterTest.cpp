@@ -107,6 +107,37 @@ TEST_F(ExecutableWriterTest, AFailedBuildLeavesTheEarlierProgramAsItWas) {
   }
 }
 
+// The program from the last compile may still be running, or open in another program: every
+// step before the final move succeeds, the move itself fails, and its temporary copy must go too.
+TEST_F(ExecutableWriterTest, AProgramStillInUseIsKeptAndNoTemporaryFileIsLeft) {
+  const std::wstring output = folder.Path(L"running.exe");
+  const std::vector<BYTE> ico = ReadAll(IconPath(L"one32.ico"));
+  ASSERT_TRUE(CopyFileW(EnginePath(L"VRXT.BIN").c_str(), output.c_str(), FALSE));
+  const std::vector<BYTE> earlier = ReadAll(output);
+  struct Holder {
+    const char* what;
+    bool mapped;  // held as a loaded image, the way a running program holds its file
+  };
+  for (const Holder& h : {Holder{"open for reading", false}, Holder{"loaded as an image", true}}) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HMODULE image = nullptr;
+    if (h.mapped) {
+      image = LoadLibraryExW(output.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+      ASSERT_NE(nullptr, image) << h.what << ": " << GetLastError();
+    } else {
+      file = CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, file) << h.what << ": " << GetLastError();
+    }
+    HRESULT hr = Write(EnginePath(L"VRXT.BIN"), output, ico);
+    if (image) FreeLibrary(image);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    EXPECT_TRUE(hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))
+        << h.what << ": 0x" << std::hex << hr;
+    EXPECT_EQ(earlier, ReadAll(output)) << h.what;
+    EXPECT_EQ(1, folder.FileCount()) << h.what << ": the temporary copy is gone";
+  }
+}
+
 TEST_F(ExecutableWriterTest, AnOutputWithoutAFolderIsRefused) {
   EXPECT_EQ(E_INVALIDARG, Write(EnginePath(L"VRXT.BIN"), L"program.exe", {}));
 }

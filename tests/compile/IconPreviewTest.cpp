@@ -90,6 +90,7 @@ TEST(IconPreview, MalformedFilesFailCleanly) {
       {"offset beyond the data", PatchEntry(one, 12, 100000), kBadImage, 0},
       {"size beyond the data", PatchEntry(one, 8, imageBytes + 1), kBadImage, 0},
       {"file cut inside the image", std::vector<BYTE>(one.begin(), one.end() - 100), kBadImage, 0},
+      {"file one byte short of its image", std::vector<BYTE>(one.begin(), one.end() - 1), kBadImage, 0},
       {"image shorter than a bitmap header", PatchEntry(one, 8, 30), kBadImage, 0},
       {"header's image size beyond the image", PatchHeader(one, 20, 0x7FFFFFF0), kBadImage, 0},
       {"header's width far beyond the image", PatchHeader(one, 4, 100000), kBadImage, 0},

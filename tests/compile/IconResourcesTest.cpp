@@ -116,6 +116,8 @@ TEST(IconResourcesFailures, RefuseMalformedFilesAndWriteNothing) {
       {"shorter than its directory", MakeIco(2, {Entry(16, 8, 38)}, 30), E_FAIL},
       {"offset beyond the data", MakeIco(1, {Entry(16, 8, 500)}, 60), kBadImage},
       {"image running past the end", MakeIco(1, {Entry(16, 40, 22)}, 60), kBadImage},
+      {"image one byte past the end", MakeIco(1, {Entry(16, 39, 22)}, 60), kBadImage},
+      {"image starting at the end", MakeIco(1, {Entry(16, 1, 60)}, 60), kBadImage},
       {"offset and size wrapping around", MakeIco(1, {Entry(16, 0x40, 0xFFFFFFF0)}, 60), kBadImage},
       {"empty image", MakeIco(1, {Entry(16, 0, 22)}, 60), kBadImage},
       {"second image outside", MakeIco(2, {Entry(16, 8, 38), Entry(32, 8, 4000)}, 60), kBadImage},
@@ -128,6 +130,16 @@ TEST(IconResourcesFailures, RefuseMalformedFilesAndWriteNothing) {
     EXPECT_TRUE(ResourceIds(exe, RT_ICON).empty()) << c.what;
     EXPECT_TRUE(ReadResource(exe, RT_GROUP_ICON, 103).empty()) << c.what;
   }
+}
+
+// The other side of the bounds above: an image whose last byte is the file's last byte is whole.
+TEST(IconResourcesFailures, AnImageEndingAtTheFilesLastByteIsWritten) {
+  TempFolder folder(L"vt_icon_edge");
+  const std::wstring exe = folder.Path(L"edge.exe");
+  ASSERT_TRUE(CopyFileW(EnginePath(L"VRXT.BIN").c_str(), exe.c_str(), FALSE));
+  const std::vector<BYTE> ico = MakeIco(1, {Entry(16, 38, 22)}, 60);
+  ASSERT_EQ(S_OK, WriteIcons(exe, ico, 0));
+  EXPECT_EQ(std::vector<BYTE>(ico.begin() + 22, ico.end()), ReadResource(exe, RT_ICON, 1));
 }
 
 TEST(IconResourcesFailures, IdsThatWouldPassTheSixteenBitRangeAreRefused) {

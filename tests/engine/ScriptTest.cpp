@@ -63,6 +63,9 @@ TEST_P(FixtureTest, PrintsWhatItSaysAndEndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"fibers.vantra", L"", "", 0, ""},
     ScriptCase{"errors.vantra", L"", "", 0, ""},
+    ScriptCase{"division.vantra", L"", "", 0, ""},
+    ScriptCase{"mapdelete.vantra", L"", "", 0, ""},
+    ScriptCase{"includes.vantra", L"", "", 0, ""},
     ScriptCase{"args.vantra", L"x \"y z\"", "Ann\r\nsecond\n", 42, ""},
     ScriptCase{"uncaught.vantra", L"", "", 1,
                "Uncaught exception: index out of range\n"
