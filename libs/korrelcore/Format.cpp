@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include "HResult.h"
 #include "RStrBlock.h"
 
 namespace {
-constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007A);
 
 // Collects formatted characters: counts them always, stores them while they fit.
 struct Sink {
@@ -191,12 +191,12 @@ HRESULT FormatInto(Sink& sink, const wchar_t* format, va_list args) {
 
 HRESULT KcFormatToBufferV(wchar_t* buffer, size_t capacity, int reserved, const wchar_t* format, va_list args) {
   if (!buffer || !format || reserved != 0) return E_INVALIDARG;
-  if (capacity == 0) return kInsufficientBuffer;
+  if (capacity == 0) return kBufferTooSmall;
   Sink sink{buffer, capacity - 1, 0, false};
   HRESULT hr = FormatInto(sink, format, args);
   if (FAILED(hr) || sink.overflow) {
     buffer[0] = 0;
-    return FAILED(hr) ? hr : kInsufficientBuffer;
+    return FAILED(hr) ? hr : kBufferTooSmall;
   }
   buffer[sink.length] = 0;
   return S_OK;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include "HResult.h"
 
 namespace {
 RStrHeader* HeaderOf(RStr s) { return reinterpret_cast<RStrHeader*>((s & ~static_cast<uintptr_t>(3)) - sizeof(RStrHeader)); }
@@ -57,7 +58,7 @@ HRESULT RStrCopyOut(RStr s, unsigned int capacity, wchar_t* buffer, unsigned int
   unsigned int n = RStrLength(s);
   if (static_cast<uint64_t>(n) + 1 > capacity) {
     if (capacity) buffer[0] = 0;
-    return static_cast<HRESULT>(0x8007007A);
+    return kBufferTooSmall;
   }
   if (n) memcpy(buffer, RStrChars(s), n * sizeof(wchar_t));
   buffer[n] = 0;

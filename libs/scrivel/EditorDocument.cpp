@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include "HResult.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text");
 
@@ -225,7 +226,7 @@ STDMETHODIMP CEditorDocument::GetLine(INT64 line, wchar_t* buffer, INT64 capacit
   if (line < 0 || line >= text.Lines() || capacity < 0) return E_INVALIDARG;
   INT64 start = text.LineStart(line);
   INT64 length = text.LineEnd(line) - start;
-  if (length > capacity) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  if (length > capacity) return kBufferTooSmall;
   return GetText(start, buffer, length, copied);
 }
 

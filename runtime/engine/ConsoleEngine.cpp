@@ -19,7 +19,7 @@ class CStreamSink : public IOutputSink {
     if (!handle_ || handle_ == INVALID_HANDLE_VALUE) return;
     if (console_) {
       DWORD written;
-      WriteConsoleW(handle_, W(text), DWORD(text.size()), &written, nullptr);
+      WriteConsoleW(handle_, WideChars(text), DWORD(text.size()), &written, nullptr);
       return;
     }
     buffer_ += Narrow(text);
@@ -58,7 +58,7 @@ int RunConsoleEngine(bool embedded) {
   ProgramSource source;
   std::wstring loadError;
   if (!(embedded ? LoadEmbeddedSource(&source, &loadError) : LoadScriptSource(&source, &loadError))) {
-    err.WriteText(U(loadError.c_str()));
+    err.WriteText(ToU16String(loadError.c_str()));
     return 2;
   }
   CConsoleHost host(&out);

@@ -91,7 +91,7 @@ bool CEngineHost::ReadLine(std::u16string* line) {
 }
 
 bool CEngineHost::ReadFileText(const std::u16string& path, std::u16string* text) {
-  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE h = CreateFileW(WideChars(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
@@ -108,7 +108,7 @@ bool CEngineHost::ReadFileText(const std::u16string& path, std::u16string* text)
 }
 
 bool CEngineHost::WriteFileText(const std::u16string& path, const std::u16string& text, bool append) {
-  HANDLE h = CreateFileW(W(path), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE h = CreateFileW(WideChars(path), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   std::string bytes = Narrow(text);
@@ -156,7 +156,7 @@ static int CallExport(CVm& vm, void* data, Value* args, unsigned count, Value* r
 
 GcFunction* CEngineHost::BindFunction(CVm& vm, const std::u16string& name, const std::u16string* library) {
   if (!library) return nullptr;  // this engine provides no host functions of its own
-  HMODULE module = LoadLibraryW(W(*library));
+  HMODULE module = LoadLibraryW(WideChars(*library));
   if (!module) return nullptr;
   std::string ascii;
   for (char16_t c : name) ascii.push_back(char(c));

@@ -44,7 +44,7 @@ std::wstring RegisteredEngineFolder();
 // An export found by GetProcAddress, as the function type it has.
 template <class T>
 T ProcAs(FARPROC proc) { return reinterpret_cast<T>(reinterpret_cast<void*>(proc)); }
-inline const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-inline std::u16string U(const wchar_t* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
+inline const wchar_t* WideChars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+inline std::u16string ToU16String(const wchar_t* s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
 
 }  // namespace vantra

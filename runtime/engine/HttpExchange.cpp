@@ -33,7 +33,7 @@ int CHttpExchange::Start(CVm& vm, const char* name, const std::u16string& url, G
   parts.lpszUrlPath = path;
   parts.dwUrlPathLength = 4096;
   parts.dwExtraInfoLength = 1;  // the query stays part of the path
-  if (!WinHttpCrackUrl(W(url), DWORD(url.size()), 0, &parts))
+  if (!WinHttpCrackUrl(WideChars(url), DWORD(url.size()), 0, &parts))
     return vm.ErrorText(Widen(name) + u": not a URL: " + url);
   std::wstring target(path, parts.dwUrlPathLength);
   if (parts.lpszExtraInfo) target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -53,7 +53,7 @@ int CHttpExchange::Start(CVm& vm, const char* name, const std::u16string& url, G
       // A line break would let a value add headers or a body of its own.
       if (key.find_first_of(u"\r\n:") != std::u16string::npos || value.find_first_of(u"\r\n") != std::u16string::npos)
         return vm.ErrorText(Widen(name) + u": invalid header " + key);
-      headers += std::wstring(W(key)) + L": " + W(value) + L"\r\n";
+      headers += std::wstring(WideChars(key)) + L": " + WideChars(value) + L"\r\n";
     }
   }
   session_ = WinHttpOpen(L"VantraScript", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -62,7 +62,7 @@ int CHttpExchange::Start(CVm& vm, const char* name, const std::u16string& url, G
   connection_ = WinHttpConnect(session_, std::wstring(host, parts.dwHostNameLength).c_str(), parts.nPort, 0);
   if (!connection_) return Failed(vm, name, "connecting");
   DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-  request_ = WinHttpOpenRequest(connection_, W(method), target.c_str(), nullptr, WINHTTP_NO_REFERER,
+  request_ = WinHttpOpenRequest(connection_, WideChars(method), target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                 WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
   if (!request_) return Failed(vm, name, "opening the request");
   if (!WinHttpSendRequest(request_, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
@@ -98,8 +98,8 @@ GcMap* CHttpExchange::Headers(CVm& vm) const {
     size_t colon = line.find(L':');
     if (colon != std::wstring::npos) {
       size_t v = line.find_first_not_of(L' ', colon + 1);
-      *map->Insert(vm.Str(U(line.substr(0, colon).c_str()))) =
-          vm.Str(U(v == std::wstring::npos ? L"" : line.substr(v).c_str()));
+      *map->Insert(vm.Str(ToU16String(line.substr(0, colon).c_str()))) =
+          vm.Str(ToU16String(v == std::wstring::npos ? L"" : line.substr(v).c_str()));
     }
     pos = end;
   }

@@ -131,7 +131,7 @@ int CEngineHost::JsonParse(CVm& vm, const std::u16string& text, Value* result) {
   CDovrix& d = Dovrix();
   if (!d.Load()) return vm.Error("JSONParse: Dovrix.dll is not available");
   IJSONValue* value = nullptr;
-  HRESULT hr = d.parse(0, W(text), UINT(text.size()), &value);
+  HRESULT hr = d.parse(0, WideChars(text), UINT(text.size()), &value);
   if (FAILED(hr)) {
     const char* reason = hr == DVX_E_SYNTAX      ? "not valid JSON text"
                          : hr == DVX_E_TOO_DEEP  ? "nested too deeply"

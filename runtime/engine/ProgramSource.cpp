@@ -53,7 +53,7 @@ bool LoadScriptSource(ProgramSource* source, std::wstring* error) {
   }
   source->name = FileName(path);
   if (FAILED(CompileScript(path, &source->bytes, error))) return false;
-  for (size_t i = 2; i < argv.size(); ++i) source->args.push_back(U(argv[i].c_str()));
+  for (size_t i = 2; i < argv.size(); ++i) source->args.push_back(ToU16String(argv[i].c_str()));
   return true;
 }
 
@@ -80,9 +80,9 @@ bool LoadEmbeddedSource(ProgramSource* source, std::wstring* error) {
       return false;
     }
     std::vector<std::wstring> embedded = SplitArguments(std::wstring(text, size / 2));
-    for (size_t i = 1; i < embedded.size(); ++i) source->args.push_back(U(embedded[i].c_str()));
+    for (size_t i = 1; i < embedded.size(); ++i) source->args.push_back(ToU16String(embedded[i].c_str()));
   }
-  for (size_t i = 1; i < argv.size(); ++i) source->args.push_back(U(argv[i].c_str()));
+  for (size_t i = 1; i < argv.size(); ++i) source->args.push_back(ToU16String(argv[i].c_str()));
   return true;
 }
 

@@ -96,7 +96,7 @@ LRESULT CALLBACK OutputProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ShowOutput(hwnd, run);
       std::wstring caption = run->source.name + L" - VantraScript";
       if (!run->error.empty()) {
-        MessageBoxW(run->shown ? hwnd : nullptr, W(run->error), caption.c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxW(run->shown ? hwnd : nullptr, WideChars(run->error), caption.c_str(), MB_ICONERROR | MB_OK);
       }
       if (!run->shown) {
         DestroyWindow(hwnd);

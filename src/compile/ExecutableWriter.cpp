@@ -62,7 +62,7 @@ HRESULT WriteExecutable(const EXECUTABLE_CONTENTS& contents) {
   if (!slash) return E_INVALIDARG;
   wchar_t folder[MAX_PATH];
   const size_t folderLength = static_cast<size_t>(slash - contents.outputPath) + 1;
-  if (folderLength >= MAX_PATH - 14) return static_cast<HRESULT>(0x8007007A);
+  if (folderLength >= MAX_PATH - 14) return kBufferTooSmall;
   wmemcpy(folder, contents.outputPath, folderLength);
   folder[folderLength] = 0;
   wchar_t temporary[MAX_PATH];

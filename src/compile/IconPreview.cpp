@@ -62,7 +62,7 @@ HRESULT CreateIconPreview(const BYTE* data, UINT32 size, HICON* icon) {
   const ICON_FILE_ENTRY* entries = nullptr;
   HRESULT hr = ReadIconDirectory(data, size, &count, &entries);
   if (FAILED(hr)) return hr;
-  if (count == 0) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  if (count == 0) return kNotFound;
   UINT32 best = 0;
   for (UINT32 i = 1; i < count; ++i)
     if (Distance(entries[i]) < Distance(entries[best])) best = i;

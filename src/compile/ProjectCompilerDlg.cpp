@@ -1,6 +1,8 @@
 // The compile dialog: construction, messages, and the settings it keeps in the project document.
 #include "ProjectCompilerDlg.h"
 #include <cwchar>
+#include "HResult.h"
+#include "ScopedRStr.h"
 #include "TComPtr.h"
 #include "resource.h"
 
@@ -72,7 +74,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
   if (FAILED(hr)) return hr;
   wchar_t* dot = wcsrchr(path, L'.');
   if (!dot) return E_FAIL;
-  if (static_cast<size_t>(dot - path) + 6 > MAX_PATH) return static_cast<HRESULT>(0x8007007A);
+  if (static_cast<size_t>(dot - path) + 6 > MAX_PATH) return kBufferTooSmall;
   wcscpy(dot, L"T.BIN");
   hr = RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_templatePath);
   if (FAILED(hr)) return hr;
@@ -80,38 +82,34 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
 
   TComPtr<IJSONValue> value;
   if (SUCCEEDED(m_document->FindMember(L"argsEmbedded", &value))) {
-    RStr arguments = 0;
+    CScopedRStr arguments;
     hr = value->GetString(&arguments);
     if (FAILED(hr)) return hr;
-    SetDlgItemTextW(m_window, IDC_EMBEDDED_ARGS, RStrChars(arguments));
-    RStrRelease(arguments);
+    SetDlgItemTextW(m_window, IDC_EMBEDDED_ARGS, arguments.Chars());
   }
 
   TComPtr<IJSONValue> iconValue;
   if (FAILED(m_document->FindMember(L"icon", &iconValue))) return S_OK;
-  RStr text = 0;
+  CScopedRStr text;
   hr = iconValue->GetString(&text);
   if (FAILED(hr)) return hr;
-  RStr ansi = 0;
-  hr = RStrToAnsi(RStrLength(text), RStrChars(text), &ansi);
-  RStrRelease(text);
+  CScopedRStr ansi;
+  hr = RStrToAnsi(text.Length(), text.Chars(), &ansi);
   if (FAILED(hr)) return hr;
   unsigned int decoded = 0;
-  hr = KcDecodeBytes(RStrAnsiChars(ansi), RStrLength(ansi), &m_iconData, &decoded);
-  RStrRelease(ansi);
+  hr = KcDecodeBytes(RStrAnsiChars(ansi.Get()), ansi.Length(), &m_iconData, &decoded);
   if (SUCCEEDED(hr)) hr = MakeIconPreview();
   return hr;
 }
 
 HRESULT CProjectCompilerDlg::StoreSettings() {
-  RStr arguments = 0;
+  CScopedRStr arguments;
   HRESULT hr = ReadControlText(IDC_EMBEDDED_ARGS, &arguments);
   if (FAILED(hr)) return hr;
-  RStr name = 0;
+  CScopedRStr name;
   hr = RStrCreate(12, L"argsEmbedded", &name);
-  if (SUCCEEDED(hr)) hr = DvxAddStringMember(m_document, name, arguments ? RStrChars(arguments) : L"", RStrLength(arguments));
-  RStrRelease(name);
-  RStrRelease(arguments);
+  if (SUCCEEDED(hr))
+    hr = DvxAddStringMember(m_document, name.Get(), arguments.Get() ? arguments.Chars() : L"", arguments.Length());
   if (FAILED(hr)) return hr;
 
   if (m_iconData.ContentLength() == 0) return m_document->RemoveMember(L"icon", nullptr);
@@ -119,12 +117,11 @@ HRESULT CProjectCompilerDlg::StoreSettings() {
   unsigned int written = 0;
   hr = KcEncodeBytes(m_iconData.Contents(), m_iconData.ContentLength(), &encoded, &written);
   if (FAILED(hr)) return hr;
-  RStr text = 0;
+  CScopedRStr text;
   hr = RStrFromCodePage(0, encoded.ContentLength(), reinterpret_cast<const char*>(encoded.Contents()), &text);
   if (FAILED(hr)) return hr;
   TComPtr<IJSONValue> value;
-  hr = DvxStringValue(text, &value);
-  RStrRelease(text);
+  hr = DvxStringValue(text.Get(), &value);
   if (SUCCEEDED(hr)) hr = m_document->SetMember(L"icon", value);
   return hr;
 }

@@ -1,5 +1,6 @@
 #include "CustomMenu.h"
 #include <cwchar>
+#include "ScopedRStr.h"
 
 namespace {
 
@@ -95,22 +96,17 @@ HRESULT CCustomMenu::LoadItemsOf(HMENU menu) {
     info.fMask = MIIM_STRING | MIIM_SUBMENU;
     if (!GetMenuItemInfoW(menu, position, TRUE, &info) || info.cch == 0) continue;
     HMENU submenu = info.hSubMenu;
-    RStr text = 0;
+    CScopedRStr text;
     wchar_t* chars = nullptr;
     HRESULT hr = RStrNewBuffer(info.cch, &text, &chars);
     if (FAILED(hr)) return hr;
     info.fMask = MIIM_STRING | MIIM_ID;
     info.dwTypeData = chars;
     info.cch += 1;
-    if (!GetMenuItemInfoW(menu, position, TRUE, &info)) {
-      RStrRelease(text);
-      continue;
-    }
-    hr = m_itemTexts.Add(info.wID, text);
-    if (FAILED(hr)) {
-      RStrRelease(text);
-      return hr;
-    }
+    if (!GetMenuItemInfoW(menu, position, TRUE, &info)) continue;
+    hr = m_itemTexts.Add(info.wID, text.Get());
+    if (FAILED(hr)) return hr;
+    text.Detach();  // the map holds it now
     if (submenu) {
       hr = LoadItemsOf(submenu);
       if (FAILED(hr)) return hr;

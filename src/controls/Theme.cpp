@@ -1,4 +1,5 @@
 #include "Theme.h"
+#include "ScopedRegKey.h"
 
 namespace {
 
@@ -9,14 +10,13 @@ typedef HRESULT(WINAPI* DwmSetWindowAttributeProc)(HWND, DWORD, LPCVOID, DWORD);
 }  // namespace
 
 void ReadThemeState(ThemeState& state) {
-  HKEY key;
+  CScopedRegKey key;
   if (RegOpenKeyW(HKEY_CURRENT_USER, kPersonalizeKey, &key) == ERROR_SUCCESS) {
     DWORD lightTheme = 1;  // a missing value means light
     DWORD size = sizeof(lightTheme);
     if (RegQueryValueExW(key, L"AppsUseLightTheme", nullptr, nullptr, reinterpret_cast<BYTE*>(&lightTheme), &size) !=
         ERROR_SUCCESS)
       lightTheme = 1;  // a failed read may have left part of a longer value behind
-    RegCloseKey(key);
     state.fromSystemSetting = 1;
     state.isDark = lightTheme == 0 ? 1 : 0;
     return;

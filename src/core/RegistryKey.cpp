@@ -1,4 +1,5 @@
 #include "RegistryKey.h"
+#include "HResult.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -27,7 +28,7 @@ HRESULT GetRootKey(const wchar_t* name, HKEY* root) {
       return S_OK;
     }
   }
-  return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  return kNotFound;
 }
 
 BOOL ParseKeyPath(const wchar_t* path, const wchar_t** subKey, HKEY* root) {

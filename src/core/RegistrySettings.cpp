@@ -4,6 +4,7 @@
 #include "HResult.h"
 #include "KorrelCore.h"
 #include "RegistryKey.h"
+#include "ScopedRegKey.h"
 
 const wchar_t kSettingsKeyPath[] = L"Software\\Korrel\\VantraStudio";
 const wchar_t kColorsKeyPath[] = L"Software\\Korrel\\Colors";
@@ -59,7 +60,7 @@ HRESULT LoadCustomColors(DWORD* colors, int* count) {
   int capacity = *count;
   for (int i = 0; i < capacity; ++i) colors[i] = 0;
   *count = 0;
-  HKEY key;
+  CScopedRegKey key;
   LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, kColorsKeyPath, 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   int found = 0;
@@ -74,14 +75,13 @@ HRESULT LoadCustomColors(DWORD* colors, int* count) {
       colors[i] = 0;  // a value too long for the element may have left part of itself behind
     }
   }
-  RegCloseKey(key);
   *count = found;
   return S_OK;
 }
 
 HRESULT SaveCustomColors(const DWORD* colors, int count) {
   if (!colors && count > 0) return E_INVALIDARG;
-  HKEY key;
+  CScopedRegKey key;
   HRESULT hr = OpenOrCreateKey(kColorsKeyPath, KEY_ALL_ACCESS, &key);
   if (FAILED(hr)) return hr;
   for (int i = 0; i < count && SUCCEEDED(hr); ++i) {
@@ -91,7 +91,6 @@ HRESULT SaveCustomColors(const DWORD* colors, int count) {
     hr = HRESULT_FROM_WIN32(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&colors[i]),
                                            sizeof(DWORD)));
   }
-  RegCloseKey(key);
   return hr;
 }
 
@@ -100,26 +99,24 @@ HRESULT SaveWindowPlacement(HWND window) {
   WINDOWPLACEMENT placement = {};
   placement.length = kPlacementSize;
   if (!GetWindowPlacement(window, &placement)) return HResultFromLastError();
-  HKEY key;
+  CScopedRegKey key;
   HRESULT hr = OpenOrCreateKey(kSettingsKeyPath, KEY_WRITE, &key);
   if (FAILED(hr)) return hr;
   ScalePlacement(&placement, 96, g_dpiX, 96, g_dpiY);
   LONG status =
       RegSetValueExW(key, kPlacementValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&placement), kPlacementSize);
-  RegCloseKey(key);
   return HRESULT_FROM_WIN32(status);
 }
 
 HRESULT RestoreWindowPlacement(HWND window, int* showCommand) {
   if (!showCommand) return E_INVALIDARG;
   if (!MetricsUsable()) return E_UNEXPECTED;
-  HKEY key;
+  CScopedRegKey key;
   LONG status = RegOpenKeyW(HKEY_CURRENT_USER, kSettingsKeyPath, &key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   WINDOWPLACEMENT placement = {};
   DWORD size = kPlacementSize, type = REG_NONE;
   status = RegQueryValueExW(key, kPlacementValue, nullptr, &type, reinterpret_cast<BYTE*>(&placement), &size);
-  RegCloseKey(key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   // Only a record as this program writes it is applied: a short value would read as zeros and
   // its show command as SW_HIDE, and a rectangle off every monitor shows nothing either, so the

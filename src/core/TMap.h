@@ -1,5 +1,6 @@
 #pragma once
 #include "TArray.h"
+#include "HResult.h"
 
 // Sorted map of unsigned keys to pointer-sized values it never releases (the holder does).
 template <class K, class V>
@@ -33,14 +34,14 @@ class TMap {
 
   HRESULT Find(K key, V* value) const {
     int64_t position;
-    if (!Search(key, &position)) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (!Search(key, &position)) return kNotFound;
     *value = entries.data[position].value;
     return S_OK;
   }
 
   HRESULT Remove(K key, V* value = nullptr) {
     int64_t position;
-    if (!Search(key, &position)) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (!Search(key, &position)) return kNotFound;
     KEY_MAP_ENTRY removed;
     entries.RemoveAt(position, &removed);
     if (value) *value = removed.value;

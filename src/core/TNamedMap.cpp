@@ -1,6 +1,7 @@
 #include "TNamedMap.h"
 #include <cstdlib>
 #include <cstring>
+#include "HResult.h"
 
 int CompareOrdinal(const wchar_t* a, const wchar_t* b) {
   for (;; ++a, ++b) {
@@ -66,7 +67,7 @@ HRESULT TNamedMap::Add(const wchar_t* name, unsigned int value) {
 
 HRESULT TNamedMap::Find(const wchar_t* name, size_t length, unsigned int* value) const {
   int64_t position;
-  if (!Search(name, length, &position)) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  if (!Search(name, length, &position)) return kNotFound;
   *value = entries.data[position].value;
   return S_OK;
 }

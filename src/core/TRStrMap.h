@@ -1,5 +1,6 @@
 #pragma once
 #include "TArray.h"
+#include "HResult.h"
 #include "KorrelCore.h"
 
 // Sorted map from RStr names (the map holds its own reference on each) to values it does not own.
@@ -54,7 +55,7 @@ class TRStrMap {
     int64_t position;
     HRESULT hr = Search(name, &position);
     if (FAILED(hr)) return hr;
-    if (hr != S_OK) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (hr != S_OK) return kNotFound;
     *value = entries.data[position].value;
     return S_OK;
   }
@@ -68,7 +69,7 @@ class TRStrMap {
     int64_t position;
     HRESULT hr = Search(name, &position);
     if (FAILED(hr)) return hr;
-    if (hr != S_OK) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (hr != S_OK) return kNotFound;
     NAMED_MAP_ENTRY removed;
     entries.RemoveAt(position, &removed);
     RStrRelease(removed.name);

@@ -6,6 +6,7 @@
 #include "FailureText.h"
 #include "MemoryStream.h"
 #include "NewProjectDlg.h"
+#include "ScopedRStr.h"
 #include "Splitter.h"
 #include "TComPtr.h"
 #include "TextFile.h"
@@ -121,14 +122,12 @@ HRESULT CVantraStudio::SetProjectTitle(const wchar_t* path) {
   const wchar_t* name = slash ? slash + 1 : path;
   const wchar_t* dot = wcsrchr(name, L'.');
   size_t length = dot ? static_cast<size_t>(dot - name) : wcslen(name);
-  RStr title = 0;
+  CScopedRStr title;
   HRESULT hr = RStrCreate(static_cast<unsigned>(length), name, &title);
   if (FAILED(hr)) return hr;
-  RStr caption = 0;
-  hr = RStrFormat(&caption, L"%r - %ls", title, kFrameTitle);
-  if (SUCCEEDED(hr)) SetWindowTextW(m_window, RStrChars(caption));
-  RStrRelease(caption);
-  RStrRelease(title);
+  CScopedRStr caption;
+  hr = RStrFormat(&caption, L"%r - %ls", title.Get(), kFrameTitle);
+  if (SUCCEEDED(hr)) SetWindowTextW(m_window, caption.Chars());
   return hr;
 }
 

@@ -15,6 +15,8 @@ using std::min;
 #include "MenuStatus.h"
 #include "RegistryKey.h"
 #include "RegistrySettings.h"
+#include "Scrivel.h"
+#include "ScopedRegKey.h"
 #include "Splitter.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -26,13 +28,6 @@ namespace {
 constexpr COLORREF kDarkTree = 0x282828;
 constexpr COLORREF kDarkSelected = 0x464646;
 constexpr int kStatusPartWidth = 80;  // unscaled, as the status bar always had it
-constexpr int kEditorCaretNotification = 500;
-
-struct CaretNotify {
-  NMHDR header;
-  INT32 line;
-  INT32 column;
-};
 }  // namespace
 
 CVantraStudio::~CVantraStudio() {
@@ -96,13 +91,12 @@ HRESULT CVantraStudio::OnCreated(DWORD style, int showCommand) {
 
 HRESULT CVantraStudio::OnCreate() {
   int treeWidth = static_cast<int>(150 * g_scaleX);
-  HKEY key = nullptr;
+  CScopedRegKey key;
   if (RegOpenKeyW(HKEY_CURRENT_USER, kSettingsKeyPath, &key) == ERROR_SUCCESS) {
     DWORD value = 0, size = sizeof(value), type = 0;
     if (RegQueryValueExW(key, L"TreeWidth", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
         size == sizeof(value))
       treeWidth = static_cast<int>(static_cast<float>(value) * g_scaleX);
-    RegCloseKey(key);
   }
 
   m_statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"Ready", m_window, IDC_STATUSBAR);
@@ -177,8 +171,8 @@ void CVantraStudio::ApplyTheme() {
 }
 
 BOOL CVantraStudio::OnNotify(const NMHDR* header, LRESULT* result) {
-  if (header->code == kEditorCaretNotification) {
-    const CaretNotify* caret = reinterpret_cast<const CaretNotify*>(header);
+  if (header->code == EDITOR_NOTIFY_CARET) {
+    const EDITOR_CARET_NOTIFY* caret = reinterpret_cast<const EDITOR_CARET_NOTIFY*>(header);
     wchar_t text[64];
     if (SUCCEEDED(FormatToBuffer(text, 64, 0, L"Ln %d", caret->line + 1)))
       SendMessageW(m_statusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text));
@@ -237,13 +231,12 @@ BOOL CVantraStudio::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       }
       return FALSE;
     case WM_DESTROY: {
-      HKEY key = nullptr;
+      CScopedRegKey key;
       if (SUCCEEDED(OpenOrCreateKey(kSettingsKeyPath, KEY_WRITE, &key))) {
         RECT tree;
         GetWindowRect(m_tree, &tree);
         DWORD width = static_cast<DWORD>(static_cast<float>(tree.right - tree.left) / g_scaleX);
         RegSetValueExW(key, L"TreeWidth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof(width));
-        RegCloseKey(key);
       }
       return FALSE;
     }

@@ -9,10 +9,6 @@
 #include "TextHelpers.h"
 #include "VantraProject.h"
 
-namespace {
-constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);
-}  // namespace
-
 HRESULT CVantraProject::StartWithoutDebugging() {
   CProjectFile* file = FindDefaultFile();
   HRESULT hr = SaveModifiedFiles();

@@ -2,6 +2,7 @@
 #include <winhttp.h>
 #include "RegistryKey.h"
 #include "RegistrySettings.h"
+#include "ScopedRegKey.h"
 
 const wchar_t kAllowUnknownCaValue[] = L"AllowUnknownCA";
 
@@ -18,13 +19,12 @@ HRESULT LoadAllowUnknownCa(BOOL* allow) {
 }
 
 HRESULT SaveAllowUnknownCa(BOOL allow) {
-  HKEY key = nullptr;
+  CScopedRegKey key;
   HRESULT hr = OpenOrCreateKey(kSettingsKeyPath, KEY_SET_VALUE, &key);
   if (FAILED(hr)) return hr;
   DWORD value = allow ? 1 : 0;
   LONG status = RegSetValueExW(key, kAllowUnknownCaValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                                sizeof(value));
-  RegCloseKey(key);
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 

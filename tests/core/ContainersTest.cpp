@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "IdPool.h"
+#include "ScopedRStr.h"
 #include "TArray.h"
 #include "TMap.h"
 #include "TNamedMap.h"
@@ -180,6 +181,36 @@ TEST(TRStrMap, ReferencesAndErrors) {
   }
   EXPECT_EQ(1, RefCount(a));  // the map gave its reference back when destroyed
   for (RStr s : {a, b, a2}) RStrRelease(s);
+}
+
+// The holder gives back exactly the one reference it holds, on every way out of its scope, and
+// none once it has handed its string over.
+TEST(CScopedRStr, GivesBackOnlyWhatItHolds) {
+  RStr a = Make(L"held"), b = Make(L"next");
+  RStrAddRef(a);
+  RStrAddRef(b);
+  {
+    CScopedRStr held(a);
+    EXPECT_EQ(a, held.Get());
+    EXPECT_STREQ(L"held", held.Chars());
+    EXPECT_EQ(4u, held.Length());
+    held.Reset(b);  // a's reference goes back now, b's at the end of the scope
+    EXPECT_EQ(1, RefCount(a));
+    EXPECT_EQ(2, RefCount(b));
+  }
+  EXPECT_EQ(1, RefCount(b));
+  {
+    CScopedRStr handed;
+    ASSERT_EQ(S_OK, RStrCreate(5, L"out p", &handed));  // filled as an out-parameter
+    RStr kept = handed.Detach();
+    EXPECT_EQ(0u, handed.Get());
+    EXPECT_EQ(1, RefCount(kept));
+    RStrAddRef(a);
+    handed.Reset(kept);  // nothing to give back before taking kept over
+    EXPECT_EQ(2, RefCount(a));
+  }
+  EXPECT_EQ(2, RefCount(a));
+  for (RStr s : {a, a, b}) RStrRelease(s);
 }
 
 HRESULT FailingCompare(RStr, RStr, int*) { return E_UNEXPECTED; }

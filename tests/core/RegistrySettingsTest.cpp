@@ -4,6 +4,7 @@
 #include "DisplayMetrics.h"
 #include "RegistryKey.h"
 #include "RegistrySettings.h"
+#include "ScopedRegKey.h"
 
 namespace {
 
@@ -140,6 +141,24 @@ TEST_F(RegistryTest, OpenOrCreateKeyCreatesThenOpens) {
   EXPECT_EQ(HKEY_CURRENT_USER, key);
   EXPECT_EQ(E_INVALIDARG, OpenOrCreateKey(nullptr, KEY_READ, &key));
   EXPECT_EQ(E_INVALIDARG, OpenOrCreateKey(L"Software", KEY_READ, nullptr));
+}
+
+// The handle is usable for the holder's scope and closed when it ends, so a key read on a
+// failure path is not left open.
+TEST_F(RegistryTest, ScopedRegKeyClosesAtTheEndOfItsScope) {
+  HKEY seen = nullptr;
+  {
+    CScopedRegKey key;
+    ASSERT_EQ(S_OK, OpenOrCreateKey(L"Software\\Korrel\\Scoped", KEY_READ, &key));
+    seen = key;
+    DWORD subKeys = 99;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0u, subKeys);
+  }
+  ASSERT_NE(nullptr, seen);
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryInfoKeyW(seen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(RegistryTest, CustomColorsWithOnlyCustom3) {
