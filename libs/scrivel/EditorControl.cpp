@@ -38,11 +38,12 @@ HRESULT CEditorControl::CreateEditor(HINSTANCE instance, HWND parent, const RECT
   CEditorControl* control = new (std::nothrow) CEditorControl();
   if (!control) return E_OUTOFMEMORY;
   control->instance = instance;
-  control->tabWidth = tabWidth;
+  control->model.SetTabWidth(tabWidth);
+  control->model.SetView(control);
   control->dark = dark;
   control->systemColours = systemColours;
   HRESULT hr = CEditorDocument::Create(nullptr, 0, &control->document);
-  if (SUCCEEDED(hr) && !control->document->AddWatcher(control)) hr = E_OUTOFMEMORY;
+  if (SUCCEEDED(hr) && !control->model.SetDocument(&control->document->Model())) hr = E_OUTOFMEMORY;
   if (SUCCEEDED(hr)) {
     control->UpdatePalette();
     hr = control->Create(0, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, SCRIVEL_CLASS_NAME, L"", rect->left,
@@ -63,10 +64,8 @@ CEditorControl::~CEditorControl() {
   free(scratchAdvances);
   if (ownsFont && font) DeleteObject(font);
   if (loading) loading->Release();
-  if (document) {
-    document->RemoveWatcher(this);
-    document->Release();
-  }
+  model.Detach();
+  if (document) document->Release();
 }
 
 HMENU CEditorControl::GetCreationMenu() { return reinterpret_cast<HMENU>(kEditorId); }
@@ -95,18 +94,14 @@ STDMETHODIMP_(IEditorDocument*) CEditorControl::GetDocument() { return document;
 STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   CEditorDocument* ours = CEditorDocument::FromInterface(newDocument);
   if (!ours) return E_INVALIDARG;
-  if (!ours->AddWatcher(this)) return E_OUTOFMEMORY;
+  if (!model.SetDocument(&ours->Model())) return E_OUTOFMEMORY;
   ours->AddRef();
-  document->RemoveWatcher(this);
   document->Release();
   document = ours;
-  anchor = caret = 0;
-  desiredColumn = -1;
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;
   horizontalRange = 0;
-  columnIndex.Forget();
   notifiedCaret = -1;
   textChanged = changePending = false;
   dragging = false;
@@ -133,9 +128,9 @@ STDMETHODIMP CEditorControl::SaveViewState(void* block) {
   EDITOR_VIEW_STATE state = {};
   state.firstLine = firstLine;
   state.horizontalOffset = xOffset;
-  state.anchor = anchor;
-  state.caret = caret;
-  state.desiredColumn = static_cast<INT32>(Clamp(desiredColumn, -1, INT32_MAX));
+  state.anchor = model.Anchor();
+  state.caret = model.Caret();
+  state.desiredColumn = static_cast<INT32>(Clamp(model.DesiredColumn(), -1, INT32_MAX));
   memcpy(block, &state, sizeof(state));
   return S_OK;
 }
@@ -145,12 +140,7 @@ STDMETHODIMP CEditorControl::RestoreViewState(const void* block) {
   EDITOR_VIEW_STATE state;
   memcpy(&state, block, sizeof(state));
   // The block may come from an older text: every value is brought back into range.
-  const CTextStorage& text = Text();
-  int64_t length = text.Length();
-  anchor = AdjustToCharacter(text, Clamp(state.anchor, 0, length), false);
-  caret = AdjustToCharacter(text, Clamp(state.caret, 0, length), false);
-  desiredColumn = state.desiredColumn < 0 ? -1 : state.desiredColumn;
-  document->History().BreakCoalescing();
+  model.RestoreSelection(state.anchor, state.caret, state.desiredColumn);
   ScrollTo(state.firstLine, state.horizontalOffset < 0 ? 0 : state.horizontalOffset);
   EndCommand(false);
   return S_OK;
@@ -186,17 +176,13 @@ STDMETHODIMP_(bool) CEditorControl::OnCommand(UINT, WPARAM wParam, LPARAM lParam
 }
 
 STDMETHODIMP CEditorControl::Undo() {
-  int64_t position = caret;
-  HRESULT hr = document->UndoStep(&position);
-  if (hr == S_OK) SelectRange(position, position);
+  HRESULT hr = ToHResult(model.Undo());
   EndCommand(true);
   return hr;
 }
 
 STDMETHODIMP CEditorControl::Redo() {
-  int64_t position = caret;
-  HRESULT hr = document->RedoStep(&position);
-  if (hr == S_OK) SelectRange(position, position);
+  HRESULT hr = ToHResult(model.Redo());
   EndCommand(true);
   return hr;
 }
@@ -204,7 +190,7 @@ STDMETHODIMP CEditorControl::Redo() {
 STDMETHODIMP CEditorControl::Cut() {
   if (!HasSelection()) return S_FALSE;
   HRESULT hr = CopySelection();
-  if (SUCCEEDED(hr)) hr = DeleteSelection();
+  if (SUCCEEDED(hr)) hr = ToHResult(model.DeleteSelection());
   EndCommand(true);
   return hr;
 }
@@ -212,7 +198,7 @@ STDMETHODIMP CEditorControl::Cut() {
 STDMETHODIMP CEditorControl::Copy() { return HasSelection() ? CopySelection() : S_FALSE; }
 
 STDMETHODIMP CEditorControl::SelectAll() {
-  SelectRange(0, Text().Length());
+  model.SelectRange(0, Text().Length());
   EndCommand(false);
   return S_OK;
 }
@@ -223,9 +209,9 @@ STDMETHODIMP CEditorControl::GoToLine(UINT flags, INT64 line) {
   line = Clamp(line, 0, text.Lines() - 1);
   int64_t start = text.LineStart(line);
   if (flags & EDITOR_GOTO_SELECT_LINE)
-    SelectRange(start, line + 1 < text.Lines() ? text.LineStart(line + 1) : text.Length());
+    model.SelectLine(line);
   else
-    SelectRange(start, start);
+    model.SelectRange(start, start);
   document->History().BreakCoalescing();
   ScrollCaretIntoView(true);
   EndCommand(false);
@@ -242,15 +228,15 @@ STDMETHODIMP CEditorControl::SetTheme(bool newDark, bool newSystemColours) {
 
 STDMETHODIMP CEditorControl::GetSelection(INT64* selectionAnchor, INT64* selectionCaret) {
   if (!selectionAnchor || !selectionCaret) return E_POINTER;
-  *selectionAnchor = anchor;
-  *selectionCaret = caret;
+  *selectionAnchor = model.Anchor();
+  *selectionCaret = model.Caret();
   return S_OK;
 }
 
 STDMETHODIMP CEditorControl::SetSelection(INT64 newAnchor, INT64 newCaret) {
   const CTextStorage& text = Text();
   if (newAnchor < 0 || newCaret < 0 || newAnchor > text.Length() || newCaret > text.Length()) return E_INVALIDARG;
-  SelectRange(AdjustToCharacter(text, newAnchor, false), AdjustToCharacter(text, newCaret, false));
+  model.SelectRange(AdjustToCharacter(text, newAnchor, false), AdjustToCharacter(text, newCaret, false));
   document->History().BreakCoalescing();
   EndCommand(true);
   return S_OK;
@@ -263,7 +249,7 @@ STDMETHODIMP CEditorControl::SetOption(UINT option, UINT_PTR value) {
       Repaint();
       return S_OK;
     case EDITOR_OPTION_KEEP_INDENT:
-      keepIndent = value != 0;
+      model.SetKeepIndent(value != 0);
       return S_OK;
     default:
       return E_INVALIDARG;
@@ -291,37 +277,9 @@ STDMETHODIMP CEditorControl::SetFont(HFONT newFont, BOOL takeOwnership) {
 }
 
 STDMETHODIMP CEditorControl::SetLineIndent(INT64 line, int level) {
-  const CTextStorage& text = Text();
-  if (line < 0 || line >= text.Lines() || level < 0 || level > 4096) return E_INVALIDARG;
-  int64_t start = text.LineStart(line);
-  int64_t end = text.LineEnd(line);
-  int64_t indentEnd = LineIndentEnd(line);
-  int64_t oldLength = indentEnd - start;
-  bool same = oldLength == level;
-  for (int64_t p = start; same && p < indentEnd; ++p) same = text.CharAt(p) == u'\t';
-  if (same) return S_FALSE;
-  // Where caret and anchor belong afterwards: past the new indentation when they were inside
-  // the old one, else at the same place in the line's text.
-  int64_t delta = level - oldLength;
-  auto place = [&](int64_t position) {
-    if (position < start || position > end) return position > end ? position + delta : position;
-    return position <= indentEnd ? start + level : position + delta;
-  };
-  int64_t newAnchor = place(anchor);
-  int64_t newCaret = place(caret);
-  char16_t* tabs = static_cast<char16_t*>(malloc(static_cast<size_t>(level > 0 ? level : 1) * sizeof(char16_t)));
-  if (!tabs) return E_OUTOFMEMORY;
-  for (int i = 0; i < level; ++i) tabs[i] = u'\t';
-  CUndoHistory& history = document->History();
   // Indentation set in answer to a typed character undoes together with that character.
-  if (inCharNotification) history.JoinNext();
-  history.BeginGroup();
-  HRESULT hr = document->Delete(start, oldLength, ECoalesce::None);
-  if (SUCCEEDED(hr)) hr = document->Insert(start, tabs, level, ECoalesce::None);
-  history.EndGroup();
-  free(tabs);
-  if (FAILED(hr)) return hr;
-  SelectRange(newAnchor, newCaret);
+  EEdit result = model.SetLineIndent(line, level, inCharNotification);
+  if (result != EEdit::Done) return ToHResult(result);
   EndCommand(true);
   return S_OK;
 }

@@ -3,7 +3,7 @@
 #include "BaseWindow.h"
 #include "EditorDocument.h"
 #include "Scrivel.h"
-#include "core/ColumnIndex.h"
+#include "core/EditorModel.h"
 
 // The colours the editor paints with when its owner does not colour a character.
 struct EDITOR_PALETTE {
@@ -92,26 +92,17 @@ class CEditorControl final : public CBaseUnknown,
   // IDocumentWatcher
   void OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) override;
 
-  // Editing (EditorEditing.cpp).
-  const CTextStorage& Text() const { return document->Text(); }
-  bool HasSelection() const { return anchor != caret; }
-  int64_t SelectionStart() const { return anchor < caret ? anchor : caret; }
-  int64_t SelectionEnd() const { return anchor < caret ? caret : anchor; }
-  int64_t CaretLine() const { return Text().LineFromPosition(caret); }
-  HRESULT ReplaceSelection(const char16_t* text, int64_t length, ECoalesce coalesce);
+  // Editing (EditorEditing.cpp): the model's commands, then what the window shows of them.
+  const CTextStorage& Text() const { return model.Text(); }
+  bool HasSelection() const { return model.HasSelection(); }
+  int64_t SelectionStart() const { return model.SelectionStart(); }
+  int64_t SelectionEnd() const { return model.SelectionEnd(); }
+  int64_t CaretLine() const { return model.CaretLine(); }
   HRESULT TypeCharacters(const char16_t* text, int64_t length);
   HRESULT InsertLineBreak();
-  HRESULT Backspace(bool wholeWord);
-  HRESULT DeleteForward(bool wholeWord);
-  HRESULT IndentLines(bool outdent);
-  HRESULT DeleteSelection();
   HRESULT CopySelection();
-  HRESULT PasteText(const wchar_t* text, int64_t length);
   HRESULT ReplaceAll(const wchar_t* find, const wchar_t* replacement, bool matchCase, int* replaced);
   bool FindNext(bool forward);
-  void MoveCaret(int64_t position, bool extend, bool keepDesiredColumn = false);
-  void SelectRange(int64_t newAnchor, int64_t newCaret);
-  int64_t LineIndentEnd(int64_t line) const;
   // After each command: caret notification, change notification, scrolling, repaint.
   void EndCommand(bool scrollToCaret);
   void NotifyCaret();
@@ -157,11 +148,9 @@ class CEditorControl final : public CBaseUnknown,
   bool EnsureBackBuffer(HDC reference);
   void ReleaseBackBuffer();
   bool EnsureScratch(int64_t count);
-  // Columns within one line; long lines go through the column index.
-  int64_t ColumnAt(int64_t line, int64_t position) const;
-  int64_t PositionAtColumn(int64_t line, int64_t column) const;
-  int64_t LineColumns(int64_t line) const;
-  bool UsesIndex(int64_t line) const;
+  int64_t ColumnAt(int64_t line, int64_t position) const { return model.ColumnAt(line, position); }
+  int64_t PositionAtColumn(int64_t line, int64_t column) const { return model.PositionAtColumn(line, column); }
+  int64_t LineColumns(int64_t line) const { return model.LineColumns(line); }
 
   // Dialogs (EditorDialogs.cpp).
   HRESULT ShowGoToLine();
@@ -173,21 +162,17 @@ class CEditorControl final : public CBaseUnknown,
   int64_t loadingOffered = 0;
   bool loadingFailed = false;
 
-  int64_t anchor = 0;
-  int64_t caret = 0;
-  int64_t desiredColumn = -1;
+  // The caret, the selection and the edits made through them.
+  CEditorModel model;
   int64_t firstLine = 0;
   int64_t xOffset = 0;
   int64_t scrollColumns = 0;
   // The horizontal scroll range in pixels, with room to grow.
   int64_t horizontalRange = 0;
-  int tabWidth = 4;
 
   bool dark = false;
   bool systemColours = false;
-  bool overwrite = false;
   bool ownerColouring = true;
-  bool keepIndent = true;
   // Set by every change: textChanged until OnCommand reads it, changePending until the
   // change notification goes out at the end of the command.
   bool textChanged = false;
@@ -236,9 +221,6 @@ class CEditorControl final : public CBaseUnknown,
   EDITOR_CHAR_COLOUR* scratchColours = nullptr;
   INT* scratchAdvances = nullptr;
   int64_t scratchCapacity = 0;
-
-  // Checkpointed columns of the last long line looked at, until the text changes.
-  mutable CColumnIndex columnIndex;
 
   wchar_t findText[256] = {};
   wchar_t replaceText[256] = {};

@@ -80,7 +80,7 @@ struct CFindDialog {
                                editor->findMatchCase);
         if (match) {
           editor->document->History().BreakCoalescing();
-          editor->ReplaceSelection(reinterpret_cast<const char16_t*>(editor->replaceText),
+          editor->model.ReplaceSelection(reinterpret_cast<const char16_t*>(editor->replaceText),
                                    static_cast<int64_t>(wcslen(editor->replaceText)), ECoalesce::None);
           editor->EndCommand(true);
         }

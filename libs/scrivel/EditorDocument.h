@@ -1,18 +1,18 @@
 #pragma once
 #include "BaseUnknown.h"
 #include "Scrivel.h"
-#include "core/TextStorage.h"
-#include "core/UndoHistory.h"
+#include "core/TextDocument.h"
 
-// Told of every change to the document it watches: the editor showing the document keeps its
-// caret and selection in place through edits made by anyone, undo and redo included.
-class IDocumentWatcher {
- public:
-  virtual void OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) = 0;
-
- protected:
-  ~IDocumentWatcher() = default;
-};
+// The model's outcomes in the codes of the exported interfaces.
+inline HRESULT ToHResult(EEdit result) {
+  switch (result) {
+    case EEdit::Done: return S_OK;
+    case EEdit::Nothing: return S_FALSE;
+    case EEdit::Invalid: return E_INVALIDARG;
+    case EEdit::OutOfMemory: return E_OUTOFMEMORY;
+    default: return E_UNEXPECTED;
+  }
+}
 
 class CEditorDocument final : public CBaseUnknown, public IEditorDocument {
  public:
@@ -48,37 +48,21 @@ class CEditorDocument final : public CBaseUnknown, public IEditorDocument {
   STDMETHODIMP GetText(INT64 offset, wchar_t* buffer, INT64 count, INT64* copied) override;
   STDMETHODIMP WriteText(ISequentialStream* stream) override;
 
-  // The editor's edits: recorded for undo with the given merging.
-  HRESULT Insert(int64_t position, const char16_t* text, int64_t count, ECoalesce coalesce);
-  HRESULT Delete(int64_t position, int64_t count, ECoalesce coalesce);
-  // One undo or redo step; *caret receives where the caret belongs afterwards.
-  HRESULT UndoStep(int64_t* caret);
-  HRESULT RedoStep(int64_t* caret);
-
   // Filling a new document piece by piece (IEditorTextLoader): before anyone sees it.
-  bool BeginLoading() { return text.BeginAppend(); }
-  char16_t* LoadingSpace(int64_t minimum, int64_t* available) { return text.AppendSpace(minimum, available); }
-  bool CommitLoading(int64_t count) { return text.CommitAppend(count); }
-  bool EndLoading();
+  bool BeginLoading() { return model.BeginLoading(); }
+  char16_t* LoadingSpace(int64_t minimum, int64_t* available) { return model.LoadingSpace(minimum, available); }
+  bool CommitLoading(int64_t count) { return model.CommitLoading(count); }
+  bool EndLoading() { return model.EndLoading(); }
 
-  const CTextStorage& Text() const { return text; }
-  CUndoHistory& History() { return history; }
-  // Every editor showing the document watches it; false when out of memory.
-  bool AddWatcher(IDocumentWatcher* watcher);
-  void RemoveWatcher(IDocumentWatcher* watcher);
-  // Counts every change, so that cached measurements of the text know when to go.
-  uint64_t Version() const { return version; }
+  // The text with its undo history and watchers, which the editors showing it edit.
+  CTextDocument& Model() { return model; }
+  const CTextStorage& Text() const { return model.Text(); }
+  CUndoHistory& History() { return model.History(); }
+  uint64_t Version() const { return model.Version(); }
 
  private:
   CEditorDocument() = default;
-  ~CEditorDocument() override;
-  void Changed(int64_t position, int64_t inserted, int64_t deleted);
+  ~CEditorDocument() override = default;
 
-  CTextStorage text;
-  CUndoHistory history;
-  IDocumentWatcher** watchers = nullptr;
-  int watcherCount = 0;
-  uint64_t version = 0;
-  // A new empty document gets the platform's line ends.
-  bool crlf = true;
+  CTextDocument model;
 };

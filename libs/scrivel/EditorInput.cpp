@@ -91,7 +91,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (context) {
         int64_t x = 0;
         int64_t y = 0;
-        PositionToPoint(caret, &x, &y);
+        PositionToPoint(model.Caret(), &x, &y);
         COMPOSITIONFORM form = {};
         form.dwStyle = CFS_POINT;
         form.ptCurrentPos.x = static_cast<LONG>(x);
@@ -112,7 +112,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       if (!AcceptsInput()) return TRUE;
       SetFocus(m_window);
       if (wParam & MK_SHIFT) {
-        MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
+        model.MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
         dragging = true;
         dragByWord = false;
         SetCapture(m_window);
@@ -137,7 +137,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       // A right click outside the selection moves the caret there, so that the menu acts on it.
       int64_t position = PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       if (position < SelectionStart() || position > SelectionEnd() || !HasSelection()) {
-        MoveCaret(position, false);
+        model.MoveCaret(position, false);
         EndCommand(false);
       }
       return TRUE;
@@ -154,7 +154,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         case EDITOR_CMD_COPY: Copy(); return TRUE;
         case EDITOR_CMD_PASTE: Paste(); return TRUE;
         case EDITOR_CMD_DELETE:
-          DeleteSelection();
+          model.DeleteSelection();
           EndCommand(true);
           return TRUE;
         case EDITOR_CMD_SELECT_ALL: SelectAll(); return TRUE;
@@ -196,20 +196,12 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
   bool control = KeyDown(VK_CONTROL);
   bool shift = KeyDown(VK_SHIFT);
   if (KeyDown(VK_MENU)) return false;
-  const CTextStorage& text = Text();
-  int64_t line = CaretLine();
   switch (key) {
     case VK_LEFT:
-      if (HasSelection() && !shift)
-        MoveCaret(SelectionStart(), false);
-      else
-        MoveCaret(control ? PreviousWordStart(text, caret) : AdjustToCharacter(text, caret - 1, false), shift);
+      model.MoveLeft(control, shift);
       break;
     case VK_RIGHT:
-      if (HasSelection() && !shift)
-        MoveCaret(SelectionEnd(), false);
-      else
-        MoveCaret(control ? NextWordStart(text, caret) : AdjustToCharacter(text, caret + 1, true), shift);
+      model.MoveRight(control, shift);
       break;
     case VK_UP:
     case VK_DOWN:
@@ -222,38 +214,22 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
         ScrollTo(firstLine + step, xOffset);
         return true;
       }
-      if (desiredColumn < 0) desiredColumn = ColumnAt(line, caret);
-      int64_t target = line + step;
-      int64_t position;
-      if (target < 0) {
-        position = 0;
-      } else if (target >= text.Lines()) {
-        position = text.Length();
-      } else {
-        position = PositionAtColumn(target, desiredColumn);
-      }
       if (key == VK_PRIOR || key == VK_NEXT) ScrollTo(firstLine + step, xOffset);
-      MoveCaret(position, shift, true);
+      model.MoveLines(step, shift);
       break;
     }
     case VK_HOME:
-      if (control) {
-        MoveCaret(0, shift);
-      } else {
-        // Home goes to the first non-blank character, and from there to the line's start.
-        int64_t indentEnd = LineIndentEnd(line);
-        MoveCaret(caret == indentEnd ? text.LineStart(line) : indentEnd, shift);
-      }
+      model.MoveHome(control, shift);
       break;
     case VK_END:
-      MoveCaret(control ? text.Length() : text.LineEnd(line), shift);
+      model.MoveEnd(control, shift);
       break;
     case VK_DELETE:
       if (shift) {
         Cut();
         return true;
       }
-      DeleteForward(control);
+      model.DeleteForward(control);
       break;
     case VK_INSERT:
       if (control) {
@@ -261,7 +237,7 @@ bool CEditorControl::OnKeyDown(WPARAM key) {
       } else if (shift) {
         Paste();
       } else {
-        overwrite = !overwrite;
+        model.ToggleOverwrite();
         if (hasFocus) {
           DestroyCaret();
           NewCaret();
@@ -308,15 +284,15 @@ void CEditorControl::OnChar(wchar_t character) {
       InsertLineBreak();
       return;
     case L'\t':
-      IndentLines(KeyDown(VK_SHIFT));
+      model.IndentLines(KeyDown(VK_SHIFT));
       EndCommand(true);
       return;
     case 0x08:
-      Backspace(false);
+      model.Backspace(false);
       EndCommand(true);
       return;
     case 0x7F:
-      Backspace(true);
+      model.Backspace(true);
       EndCommand(true);
       return;
     default:
@@ -364,14 +340,14 @@ void CEditorControl::OnMouseDown(int x, int y, bool doubleClick) {
     int64_t line = text.LineFromPosition(position);
     wordAnchorStart = text.LineStart(line);
     wordAnchorEnd = line + 1 < text.Lines() ? text.LineStart(line + 1) : text.Length();
-    SelectRange(wordAnchorStart, wordAnchorEnd);
+    model.SelectRange(wordAnchorStart, wordAnchorEnd);
     dragByWord = true;
   } else if (doubleClick) {
     WordAround(text, position, &wordAnchorStart, &wordAnchorEnd);
-    SelectRange(wordAnchorStart, wordAnchorEnd);
+    model.SelectRange(wordAnchorStart, wordAnchorEnd);
     dragByWord = true;
   } else {
-    MoveCaret(position, false);
+    model.MoveCaret(position, false);
   }
   document->History().BreakCoalescing();
   dragging = true;
@@ -391,11 +367,11 @@ void CEditorControl::OnMouseMove(int x, int y) {
     int64_t end;
     WordAround(Text(), position, &start, &end);
     if (position < wordAnchorStart)
-      SelectRange(wordAnchorEnd, start);
+      model.SelectRange(wordAnchorEnd, start);
     else
-      SelectRange(wordAnchorStart, end > wordAnchorEnd ? end : wordAnchorEnd);
+      model.SelectRange(wordAnchorStart, end > wordAnchorEnd ? end : wordAnchorEnd);
   } else {
-    MoveCaret(position, true);
+    model.MoveCaret(position, true);
   }
   EndCommand(true);
 }
@@ -405,7 +381,7 @@ void CEditorControl::OnContextMenu(int x, int y) {
     // From the keyboard: the menu opens at the caret.
     int64_t cx = 0;
     int64_t cy = 0;
-    PositionToPoint(caret, &cx, &cy);
+    PositionToPoint(model.Caret(), &cx, &cy);
     POINT point = {static_cast<LONG>(cx), static_cast<LONG>(cy + lineHeight)};
     ClientToScreen(m_window, &point);
     x = point.x;
@@ -427,6 +403,7 @@ void CEditorControl::OnContextMenu(int x, int y) {
 
   // The owner gets the caret's line; a very long line is cut to a m_window around the caret.
   const CTextStorage& text = Text();
+  int64_t caret = model.Caret();
   int64_t line = CaretLine();
   int64_t lineStart = text.LineStart(line);
   int64_t lineLength = text.LineEnd(line) - lineStart;

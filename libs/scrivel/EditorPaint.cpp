@@ -9,8 +9,6 @@
 
 namespace {
 
-// Lines longer than this are measured once per text version rather than at every paint.
-const int64_t kLongLine = 4096;
 // A colouring request for a long line starts this far before the first drawn character, so
 // that strings and comments begun just off-screen still colour what is drawn.
 const int64_t kColourLead = 4096;
@@ -119,7 +117,7 @@ void CEditorControl::UpdateCaret() {
   if (!m_window || !hasFocus) return;
   int64_t x = 0;
   int64_t y = 0;
-  PositionToPoint(caret, &x, &y);
+  PositionToPoint(model.Caret(), &x, &y);
   bool inside = x >= gutterWidth && x < clientWidth && y > -lineHeight && y < clientHeight;
   POINT point = {inside ? static_cast<LONG>(x) : -1000, inside ? static_cast<LONG>(y) : -1000};
   // Moving the caret redraws it: a move to where it stands is left out.
@@ -129,32 +127,10 @@ void CEditorControl::UpdateCaret() {
 }
 
 void CEditorControl::NewCaret() {
-  CreateCaret(m_window, nullptr, overwrite ? charWidth : 2, lineHeight);
+  CreateCaret(m_window, nullptr, model.Overwrite() ? charWidth : 2, lineHeight);
   caretAt = {INT_MIN, INT_MIN};
   UpdateCaret();
   ShowCaret(m_window);
-}
-
-bool CEditorControl::UsesIndex(int64_t line) const {
-  const CTextStorage& text = Text();
-  return text.LineEnd(line) - text.LineStart(line) >= kLongLine &&
-         columnIndex.Prepare(text, line, document->Version(), tabWidth);
-}
-
-int64_t CEditorControl::ColumnAt(int64_t line, int64_t position) const {
-  if (UsesIndex(line)) return columnIndex.ColumnOf(Text(), position);
-  return ColumnOfPosition(Text(), Text().LineStart(line), position, tabWidth);
-}
-
-int64_t CEditorControl::PositionAtColumn(int64_t line, int64_t column) const {
-  if (UsesIndex(line)) return columnIndex.PositionOf(Text(), column);
-  const CTextStorage& text = Text();
-  return PositionOfColumn(text, text.LineStart(line), text.LineEnd(line), column, tabWidth);
-}
-
-int64_t CEditorControl::LineColumns(int64_t line) const {
-  if (UsesIndex(line)) return columnIndex.Columns();
-  return ColumnOfPosition(Text(), Text().LineStart(line), Text().LineEnd(line), tabWidth);
 }
 
 bool CEditorControl::EnsureScratch(int64_t count) {
@@ -262,7 +238,7 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_
   int64_t visibleStart = PositionAtColumn(line, firstColumn);
   int64_t visibleColumn = ColumnAt(line, visibleStart);
   int64_t end = visibleStart;
-  for (int64_t c = visibleColumn; end < lineEnd && c < lastColumn; ++end) c = Advance(text.CharAt(end), c, tabWidth);
+  for (int64_t c = visibleColumn; end < lineEnd && c < lastColumn; ++end) c = Advance(text.CharAt(end), c, model.TabWidth());
   end = AdjustToCharacter(text, end, true);
 
   int64_t requestStart = visibleStart - lineStart > kColourLead * 16 ? visibleStart - kColourLead : lineStart;
@@ -300,7 +276,7 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_
       while (i < count && scratchColours[i].text == style.text && scratchColours[i].background == style.background &&
              scratchColours[i].flags == style.flags) {
         char16_t c = static_cast<char16_t>(scratchText[i]);
-        int64_t next = Advance(c, runColumn, tabWidth);
+        int64_t next = Advance(c, runColumn, model.TabWidth());
         scratchAdvances[i] = static_cast<INT>((next - runColumn) * charWidth);
         if (c < 0x20) scratchText[i] = L' ';
         runColumn = next;

@@ -74,19 +74,8 @@ void CEditorControl::InvalidateChanges() {
   requestedView = now;
 }
 
-void CEditorControl::OnTextChanged(int64_t position, int64_t inserted, int64_t deleted) {
-  auto adjust = [&](int64_t& value) {
-    if (deleted > 0) {
-      if (value >= position + deleted)
-        value -= deleted;
-      else if (value > position)
-        value = position;
-    }
-    if (inserted > 0 && value > position) value += inserted;
-  };
-  adjust(anchor);
-  adjust(caret);
-  columnIndex.Update(Text(), position, inserted, deleted, document->Version());
+void CEditorControl::OnTextChanged(int64_t position, int64_t, int64_t) {
+  // The model has moved the caret and the selection along already.
   textChanged = true;
   changePending = true;
   // A change within one line repaints that line; one that adds or removes lines moves
@@ -109,7 +98,7 @@ void CEditorControl::UpdateScrollBars() {
   int64_t textWidth = clientWidth - gutterWidth;
   if (textWidth < charWidth) textWidth = charWidth;
   firstLine = Clamp(firstLine, 0, text.Lines() - VisibleLines() > 0 ? text.Lines() - VisibleLines() : 0);
-  int64_t caretColumns = ColumnAt(CaretLine(), caret) + 1;
+  int64_t caretColumns = ColumnAt(CaretLine(), model.Caret()) + 1;
   if (caretColumns > scrollColumns) scrollColumns = caretColumns;
   // The horizontal range grows a screen at a time and never shrinks within a document, so that
   // typing at the end of the widest line changes it once a screen rather than at every key.
@@ -176,7 +165,7 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
     else
       firstLine = line < firstLine ? line : line - visible + 1;
   }
-  int64_t column = ColumnAt(line, caret);
+  int64_t column = ColumnAt(line, model.Caret());
   if (column + 1 > scrollColumns) scrollColumns = column + 1;
   int64_t x = column * charWidth;
   int64_t textWidth = clientWidth - gutterWidth;

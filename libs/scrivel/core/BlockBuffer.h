@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BlockSearch.h"
 #include "GapBuffer.h"
 
 // A long array as a row of blocks of about half a million elements, each a gap buffer. An edit
@@ -191,17 +192,8 @@ class TBlockBuffer {
       const BLOCK& cached = blocks[lastBlock];
       if (index >= cached.start && index < cached.start + cached.data->Length()) return lastBlock;
     }
-    int64_t low = 0;
-    int64_t high = blockCount - 1;
-    while (low < high) {
-      int64_t middle = (low + high + 1) / 2;
-      if (blocks[middle].start <= index)
-        low = middle;
-      else
-        high = middle - 1;
-    }
-    lastBlock = low;
-    return low;
+    lastBlock = LastAtOrBefore(blockCount, index, [this](int64_t i) { return blocks[i].start; });
+    return lastBlock;
   }
 
   bool AddEmptyBlock() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BlockSearch.h"
 #include "TextSearch.h"
 
 CColumnIndex::~CColumnIndex() { free(checkpoints); }
@@ -44,16 +45,7 @@ bool CColumnIndex::Prepare(const CTextStorage& text, int64_t wanted, uint64_t te
 }
 
 int64_t CColumnIndex::CheckpointBefore(int64_t offset) const {
-  int64_t low = 0;
-  int64_t high = count - 1;
-  while (low < high) {
-    int64_t middle = (low + high + 1) / 2;
-    if (checkpoints[middle].offset <= offset)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  return low;
+  return LastAtOrBefore(count, offset, [this](int64_t i) { return checkpoints[i].offset; });
 }
 
 void CColumnIndex::Update(const CTextStorage& text, int64_t position, int64_t inserted, int64_t deleted,
@@ -137,14 +129,6 @@ int64_t CColumnIndex::ColumnOf(const CTextStorage& text, int64_t position) const
 
 int64_t CColumnIndex::PositionOf(const CTextStorage& text, int64_t column) const {
   // The last checkpoint at or before the column, then a scan of at most one step.
-  int64_t low = 0;
-  int64_t high = count - 1;
-  while (low < high) {
-    int64_t middle = (low + high + 1) / 2;
-    if (checkpoints[middle].column <= column)
-      low = middle;
-    else
-      high = middle - 1;
-  }
+  int64_t low = LastAtOrBefore(count, column, [this](int64_t i) { return checkpoints[i].column; });
   return PositionOfColumn(text, start + checkpoints[low].offset, end, column, tabWidth, checkpoints[low].column);
 }

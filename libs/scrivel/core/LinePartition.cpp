@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BlockSearch.h"
+
 namespace {
 
 const int64_t kMaxOffset = int64_t{0xFFFFFFFF};
@@ -92,17 +94,8 @@ int64_t CLinePartition::BlockOfEntry(int64_t entry) const {
     const LINE_BLOCK& cached = blocks[lastBlock];
     if (entry >= cached.first && entry < cached.first + cached.count) return lastBlock;
   }
-  int64_t low = 0;
-  int64_t high = blockCount - 1;
-  while (low < high) {
-    int64_t middle = (low + high + 1) / 2;
-    if (blocks[middle].first <= entry)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  lastBlock = low;
-  return low;
+  lastBlock = LastAtOrBefore(blockCount, entry, [this](int64_t i) { return blocks[i].first; });
+  return lastBlock;
 }
 
 int64_t CLinePartition::LineFromPosition(int64_t position) const {
@@ -110,27 +103,13 @@ int64_t CLinePartition::LineFromPosition(int64_t position) const {
   if (lines <= 1) return 0;
   if (position >= LineStart(lines)) return lines - 1;
   // The last block whose first start is at or before the position, then the last start in it.
-  int64_t low = 0;
-  int64_t high = blockCount - 1;
-  while (low < high) {
-    int64_t middle = (low + high + 1) / 2;
-    if (blocks[middle].base + blocks[middle].offsets[0] <= position)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  const LINE_BLOCK& block = blocks[low];
+  int64_t found = LastAtOrBefore(blockCount, position,
+                                 [this](int64_t i) { return blocks[i].base + blocks[i].offsets[0]; });
+  const LINE_BLOCK& block = blocks[found];
   int64_t relative = position - block.base;
-  int64_t lower = 0;
-  int64_t upper = block.count - 1;
-  while (lower < upper) {
-    int64_t middle = (lower + upper + 1) / 2;
-    if (relative < static_cast<int64_t>(block.offsets[middle]))
-      upper = middle - 1;
-    else
-      lower = middle;
-  }
-  int64_t line = block.first + lower;
+  int64_t line = block.first + LastAtOrBefore(block.count, relative, [&block](int64_t i) {
+                   return static_cast<int64_t>(block.offsets[i]);
+                 });
   return line < lines ? line : lines - 1;
 }
 
