@@ -1,4 +1,5 @@
 // The compile dialog: construction, messages, and the settings it keeps in the project document.
+#include "DialogFields.h"
 #include "ProjectCompilerDlg.h"
 #include <cwchar>
 #include "TComPtr.h"
@@ -52,18 +53,6 @@ BOOL CProjectCompilerDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, L
   return FALSE;
 }
 
-HRESULT CProjectCompilerDlg::ReadControlText(int id, RStr* text) {
-  *text = 0;
-  HWND control = GetDlgItem(m_window, id);
-  const int length = control ? GetWindowTextLengthW(control) : 0;
-  if (length <= 0) return S_FALSE;
-  wchar_t* chars = nullptr;
-  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
-  if (FAILED(hr)) return hr;
-  GetWindowTextW(control, chars, length + 1);
-  return S_OK;
-}
-
 HRESULT CProjectCompilerDlg::LoadSettings() {
   // The template lies beside the engine and is named after it: VRX.exe gives VRXT.BIN.
   wchar_t path[MAX_PATH];
@@ -105,7 +94,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
 
 HRESULT CProjectCompilerDlg::StoreSettings() {
   RStr arguments = 0;
-  HRESULT hr = ReadControlText(IDC_EMBEDDED_ARGS, &arguments);
+  HRESULT hr = ReadDialogField(m_window, IDC_EMBEDDED_ARGS, &arguments);
   if (FAILED(hr)) return hr;
   RStr name = 0;
   hr = RStrCreate(12, L"argsEmbedded", &name);

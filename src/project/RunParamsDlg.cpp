@@ -1,4 +1,5 @@
 // "Run Parameters": the arguments and starting directory of a console or windowed project.
+#include "DialogFields.h"
 #include "RunParamsDlg.h"
 #include "resource.h"
 
@@ -17,7 +18,7 @@ HRESULT CRunParamsDlg::StoreSettings() {
   HRESULT hr = StorePath(L"startDir", IDC_START_DIR);
   if (FAILED(hr)) return hr;
   RStr args = 0;
-  hr = ReadControl(IDC_RUN_ARGS, &args);
+  hr = ReadDialogField(m_window, IDC_RUN_ARGS, &args);
   if (SUCCEEDED(hr)) hr = SetString(L"args", args);
   RStrRelease(args);
   return hr;

@@ -19,8 +19,6 @@ class CRunSettingsDlg : public CBaseDialog {
   virtual int FirstField() const = 0;
 
  protected:
-  // The control's text as a new string.
-  HRESULT ReadControl(int id, RStr* text);
   // Shows the string of `key` in the control; S_FALSE when the key is absent.
   HRESULT LoadString(const wchar_t* key, int id);
   // Shows the path of `key` resolved against the project folder; S_FALSE when the key is absent.

@@ -2,6 +2,7 @@
 // writing of settings through their controls.
 #include <cwchar>
 #include <cstdlib>
+#include "DialogFields.h"
 #include "ResolvePath.h"
 #include "RunParamsDlg.h"
 #include "TComPtr.h"
@@ -47,24 +48,6 @@ BOOL CRunSettingsDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESU
   return FALSE;
 }
 
-HRESULT CRunSettingsDlg::ReadControl(int id, RStr* text) {
-  *text = 0;
-  HWND control = GetDlgItem(m_window, id);
-  if (!control) return E_UNEXPECTED;
-  int length = GetWindowTextLengthW(control);
-  wchar_t* chars = nullptr;
-  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
-  if (FAILED(hr)) return hr;
-  int read = length > 0 ? GetWindowTextW(control, chars, length + 1) : 0;
-  if (read == length) return S_OK;
-  // The text changed under us; keep exactly what was read.
-  RStr exact = 0;
-  hr = RStrCreate(static_cast<unsigned>(read), chars, &exact);
-  RStrRelease(*text);
-  *text = exact;
-  return hr;
-}
-
 HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
   TComPtr<IJSONValue> value;
   if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
@@ -102,7 +85,7 @@ HRESULT CRunSettingsDlg::SetString(const wchar_t* key, RStr text) {
 
 HRESULT CRunSettingsDlg::StorePath(const wchar_t* key, int id) {
   RStr typed = 0;
-  HRESULT hr = ReadControl(id, &typed);
+  HRESULT hr = ReadDialogField(m_window, id, &typed);
   if (FAILED(hr)) return hr;
   // A path inside the project folder comes back from PathRelativePathToW as "\data", or "\" for
   // the folder itself, which would read as the root of the drive: MakeRelativePath gives ".\data"

@@ -1,5 +1,6 @@
 // "Web Service Parameters": the host URL of a web project and the folder its scripts are copied
 // to before a run.
+#include "DialogFields.h"
 #include "RunParamsDlg.h"
 #include "HResult.h"
 #include "TComPtr.h"
@@ -41,7 +42,7 @@ HRESULT CWebParamsDlg::LoadSettings() {
 HRESULT CWebParamsDlg::StoreSettings() {
   bool copy = IsDlgButtonChecked(m_window, IDC_COPY_WEB_PATH) == BST_CHECKED;
   RStr folder = 0;
-  HRESULT hr = ReadControl(IDC_COPY_PATH, &folder);
+  HRESULT hr = ReadDialogField(m_window, IDC_COPY_PATH, &folder);
   if (FAILED(hr)) return hr;
   // Copying is only wanted into a folder that exists.
   if (copy && GetFileAttributesW(RStrChars(folder)) == INVALID_FILE_ATTRIBUTES) hr = HResultFromLastError();
@@ -51,7 +52,7 @@ HRESULT CWebParamsDlg::StoreSettings() {
   if (FAILED(hr)) return hr;
 
   RStr host = 0;
-  hr = ReadControl(IDC_WEB_HOST, &host);
+  hr = ReadDialogField(m_window, IDC_WEB_HOST, &host);
   if (FAILED(hr)) return hr;
   if (RStrLength(host) == 0)
     hr = HRESULT_FROM_WIN32(ERROR_NO_DATA);
