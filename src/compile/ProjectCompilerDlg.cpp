@@ -4,6 +4,7 @@
 #include <cwchar>
 #include "TComPtr.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 CProjectCompilerDlg::CProjectCompilerDlg(IJSONObject* document, RStr enginePath, RStr projectFolder,
                                          const wchar_t* sourcePath, CompileOperation compile)
@@ -68,7 +69,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
   SetDlgItemTextW(m_window, IDC_TEMPLATE_PATH, path);
 
   TComPtr<IJSONValue> value;
-  if (SUCCEEDED(m_document->FindMember(L"argsEmbedded", &value))) {
+  if (SUCCEEDED(FindProjectValue(m_document, ProjectKey::kArgsEmbedded, &value))) {
     RStr arguments = 0;
     hr = value->GetString(&arguments);
     if (FAILED(hr)) return hr;
@@ -77,7 +78,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
   }
 
   TComPtr<IJSONValue> iconValue;
-  if (FAILED(m_document->FindMember(L"icon", &iconValue))) return S_OK;
+  if (FAILED(FindProjectValue(m_document, ProjectKey::kIcon, &iconValue))) return S_OK;
   RStr text = 0;
   hr = iconValue->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -97,13 +98,13 @@ HRESULT CProjectCompilerDlg::StoreSettings() {
   HRESULT hr = ReadDialogField(m_window, IDC_EMBEDDED_ARGS, &arguments);
   if (FAILED(hr)) return hr;
   RStr name = 0;
-  hr = RStrCreate(12, L"argsEmbedded", &name);
+  hr = RStrCreate(static_cast<unsigned>(wcslen(ProjectKey::kArgsEmbedded.name)), ProjectKey::kArgsEmbedded.name, &name);
   if (SUCCEEDED(hr)) hr = DvxAddStringMember(m_document, name, arguments ? RStrChars(arguments) : L"", RStrLength(arguments));
   RStrRelease(name);
   RStrRelease(arguments);
   if (FAILED(hr)) return hr;
 
-  if (m_iconData.ContentLength() == 0) return m_document->RemoveMember(L"icon", nullptr);
+  if (m_iconData.ContentLength() == 0) return RemoveProjectValue(m_document, ProjectKey::kIcon, nullptr);
   CMemoryStream encoded;
   unsigned int written = 0;
   hr = KcEncodeBytes(m_iconData.Contents(), m_iconData.ContentLength(), &encoded, &written);
@@ -114,6 +115,6 @@ HRESULT CProjectCompilerDlg::StoreSettings() {
   TComPtr<IJSONValue> value;
   hr = DvxStringValue(text, &value);
   RStrRelease(text);
-  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"icon", value);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kIcon, value);
   return hr;
 }

@@ -5,6 +5,7 @@
 #include "HResult.h"
 #include "TComPtr.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 extern const wchar_t kDefaultWebHost[] = L"http://localhost/";
 
@@ -29,13 +30,13 @@ CWebParamsDlg::CWebParamsDlg(IJSONObject* document, RStr engineText, RStr projec
 int CWebParamsDlg::FirstField() const { return IDC_WEB_HOST; }
 
 HRESULT CWebParamsDlg::LoadSettings() {
-  HRESULT hr = LoadString(L"webHost", IDC_WEB_HOST);
+  HRESULT hr = LoadString(ProjectKey::kWebHost, IDC_WEB_HOST);
   if (FAILED(hr)) return hr;
   if (GetWindowTextLengthW(GetDlgItem(m_window, IDC_WEB_HOST)) == 0) SetDlgItemTextW(m_window, IDC_WEB_HOST, kDefaultWebHost);
-  hr = LoadPath(L"copyPath", IDC_COPY_PATH);
+  hr = LoadPath(ProjectKey::kCopyPath, IDC_COPY_PATH);
   if (FAILED(hr)) return hr;
   bool copy = false;
-  if (SUCCEEDED(m_document->GetBoolean(L"copyWebPath", &copy)) && copy) CheckDlgButton(m_window, IDC_COPY_WEB_PATH, BST_CHECKED);
+  if (SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) CheckDlgButton(m_window, IDC_COPY_WEB_PATH, BST_CHECKED);
   return S_OK;
 }
 
@@ -48,7 +49,7 @@ HRESULT CWebParamsDlg::StoreSettings() {
   if (copy && GetFileAttributesW(RStrChars(folder)) == INVALID_FILE_ATTRIBUTES) hr = HResultFromLastError();
   RStrRelease(folder);
   if (FAILED(hr)) return hr;
-  hr = StorePath(L"copyPath", IDC_COPY_PATH);
+  hr = StorePath(ProjectKey::kCopyPath, IDC_COPY_PATH);
   if (FAILED(hr)) return hr;
 
   RStr host = 0;
@@ -59,17 +60,17 @@ HRESULT CWebParamsDlg::StoreSettings() {
   else if (!HasWebScheme(RStrChars(host)))
     hr = HRESULT_FROM_WIN32(ERROR_PROTOCOL_UNREACHABLE);
   else
-    hr = SetString(L"webHost", host);
+    hr = SetString(ProjectKey::kWebHost, host);
   RStrRelease(host);
   if (FAILED(hr)) return hr;
 
   if (!copy) {
     TComPtr<IJSONValue> removed;
-    m_document->RemoveMember(L"copyWebPath", &removed);  // absent already is fine
+    RemoveProjectValue(m_document, ProjectKey::kCopyWebPath, &removed);  // absent already is fine
     return S_OK;
   }
   TComPtr<IJSONValue> value;
   hr = DvxBooleanValue(true, &value);
-  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"copyWebPath", value);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kCopyWebPath, value);
   return hr;
 }

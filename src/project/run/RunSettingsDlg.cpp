@@ -8,6 +8,7 @@
 #include "TComPtr.h"
 #include "VantraProject.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 CRunSettingsDlg::CRunSettingsDlg(WORD templateId, IJSONObject* document, RStr engineText, RStr projectDirectory)
     : CBaseDialog(templateId), m_document(document), m_engineText(engineText), m_projectDirectory(projectDirectory) {
@@ -48,9 +49,9 @@ BOOL CRunSettingsDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESU
   return FALSE;
 }
 
-HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::LoadString(TProjectKey<RStr> key, int id) {
   TComPtr<IJSONValue> value;
-  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
   RStr text = 0;
   HRESULT hr = value->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -59,9 +60,9 @@ HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
   return S_OK;
 }
 
-HRESULT CRunSettingsDlg::LoadPath(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::LoadPath(TProjectKey<RStr> key, int id) {
   TComPtr<IJSONValue> value;
-  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
   RStr text = 0;
   HRESULT hr = value->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -76,14 +77,14 @@ HRESULT CRunSettingsDlg::LoadPath(const wchar_t* key, int id) {
   return S_OK;
 }
 
-HRESULT CRunSettingsDlg::SetString(const wchar_t* key, RStr text) {
+HRESULT CRunSettingsDlg::SetString(TProjectKey<RStr> key, RStr text) {
   TComPtr<IJSONValue> value;
   HRESULT hr = DvxStringValue(text, &value);
   if (FAILED(hr)) return hr;
-  return m_document->SetMember(key, value);
+  return SetProjectValue(m_document, key, value);
 }
 
-HRESULT CRunSettingsDlg::StorePath(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::StorePath(TProjectKey<RStr> key, int id) {
   RStr typed = 0;
   HRESULT hr = ReadDialogField(m_window, id, &typed);
   if (FAILED(hr)) return hr;
