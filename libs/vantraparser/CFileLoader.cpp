@@ -1,7 +1,7 @@
 #include "CFileLoader.h"
 
 #include "VantraParser.h"
-#include "core/TextDecode.h"
+#include "TextDecode.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int32_t CFileLoader::Load(const std::u16string& fullPath, std::u16string* text) 
   }
   CloseHandle(file);
   if (FAILED(hr)) return hr;
-  if (!vantra::DecodeSourceBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), AnsiToUtf16, text))
+  if (!vantra::DecodeTextBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), {AnsiToUtf16, nullptr}, text))
     return static_cast<HRESULT>(0x8007000D);
   return S_OK;
 }

@@ -59,6 +59,11 @@ struct IVantraDefinitionList : public IUnknown {
 VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream* output,
                 INT_PTR reserved2, IVantraCompilerStatus* status, INT_PTR reserved3);
 
+// Ordinal 1's type, for callers that bind it at run time or hand in a stand-in.
+typedef HRESULT(STDAPICALLTYPE* CompileOperation)(const wchar_t* sourcePath, INT_PTR reserved1,
+                                                   ISequentialStream* output, INT_PTR reserved2,
+                                                   IVantraCompilerStatus* status, INT_PTR reserved3);
+
 // Ordinal 5: every definition of name in startFile and the files it includes (each read once,
 // include paths relative to the including file). Works on files with syntax errors. On success
 // *list holds one reference for the caller (possibly an empty list).

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "TextDecode.h"
+
 namespace vantra {
 
 std::wstring ModuleFolder() {
@@ -30,33 +32,26 @@ std::wstring RegisteredEngineFolder() {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-static bool ValidUtf8(const std::string& b) {
-  for (size_t i = 0; i < b.size();) {
-    uint8_t c = uint8_t(b[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= b.size() + (extra == 0)) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((uint8_t(b[i + size_t(k)]) & 0xC0) != 0x80) return false;
-    i += size_t(extra) + 1;
-  }
+namespace {
+
+bool AnsiCodePageToUtf16(const uint8_t* bytes, size_t count, std::u16string* out) {
+  int n = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), int(count), nullptr, 0);
+  out->resize(size_t(n));
+  if (n) MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), int(count), reinterpret_cast<wchar_t*>(&(*out)[0]), n);
   return true;
 }
 
+// After a UTF-8 mark the text is UTF-8 even where a sequence is broken: those become U+FFFD.
+bool Utf8WithReplacements(const uint8_t* bytes, size_t count, std::u16string* out) {
+  *out = FromUtf8(std::string(reinterpret_cast<const char*>(bytes), count));
+  return true;
+}
+
+}  // namespace
+
 std::u16string DecodeText(const std::string& b) {
   std::u16string out;
-  if (b.size() >= 2 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xFE) {
-    for (size_t i = 2; i + 1 < b.size(); i += 2) out.push_back(char16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8));
-    return out;
-  }
-  if (b.size() >= 2 && uint8_t(b[0]) == 0xFE && uint8_t(b[1]) == 0xFF) {
-    for (size_t i = 2; i + 1 < b.size(); i += 2) out.push_back(char16_t(uint8_t(b[i]) << 8 | uint8_t(b[i + 1])));
-    return out;
-  }
-  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) return FromUtf8(b.substr(3));
-  if (ValidUtf8(b)) return FromUtf8(b);
-  int n = MultiByteToWideChar(CP_ACP, 0, b.data(), int(b.size()), nullptr, 0);
-  out.resize(size_t(n));
-  if (n) MultiByteToWideChar(CP_ACP, 0, b.data(), int(b.size()), reinterpret_cast<wchar_t*>(&out[0]), n);
+  DecodeTextBytes(reinterpret_cast<const uint8_t*>(b.data()), b.size(), {AnsiCodePageToUtf16, Utf8WithReplacements}, &out);
   return out;
 }
 

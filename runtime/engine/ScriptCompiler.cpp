@@ -64,9 +64,6 @@ class CErrorCollector : public IVantraCompilerStatus {
   HRESULT STDMETHODCALLTYPE QueryOption(unsigned int, unsigned int*) override { return E_NOTIMPL; }
 };
 
-typedef HRESULT(STDAPICALLTYPE* CompileFunction)(const wchar_t*, INT_PTR, ISequentialStream*, INT_PTR,
-                                                 IVantraCompilerStatus*, INT_PTR);
-
 }  // namespace
 
 HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std::wstring* errors) {
@@ -78,7 +75,7 @@ HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std
     *errors = L"cannot load the compiler " + dll + L"\n";
     return hr;
   }
-  auto compile = ProcAs<CompileFunction>(GetProcAddress(module, MAKEINTRESOURCEA(1)));
+  auto compile = ProcAs<CompileOperation>(GetProcAddress(module, MAKEINTRESOURCEA(1)));
   if (!compile) {
     *errors = L"the compiler " + dll + L" has no compile operation\n";
     return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);

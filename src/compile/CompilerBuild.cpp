@@ -1,6 +1,7 @@
 // The compile dialog's Compile button: the output path, the byte code and the program file.
 #include <cstdlib>
 #include <cwchar>
+#include "DialogFields.h"
 #include "EmbeddedArguments.h"
 #include "ExecutableWriter.h"
 #include "FileDialog.h"
@@ -30,7 +31,7 @@ HRESULT ChooseOutput(HWND owner, RStr folder, CFileDialog* dialog) {
 HRESULT CProjectCompilerDlg::Build() {
   m_errorShown = false;
   RStr arguments = 0;
-  HRESULT hr = ReadControlText(IDC_EMBEDDED_ARGS, &arguments);
+  HRESULT hr = ReadDialogField(m_window, IDC_EMBEDDED_ARGS, &arguments);
   if (FAILED(hr)) return hr;
   CFileDialog output;
   hr = ChooseOutput(m_window, m_projectFolder, &output);

@@ -1,10 +1,12 @@
 // The compile dialog: construction, messages, and the settings it keeps in the project document.
+#include "DialogFields.h"
 #include "ProjectCompilerDlg.h"
 #include <cwchar>
 #include "HResult.h"
 #include "ScopedRStr.h"
 #include "TComPtr.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 CProjectCompilerDlg::CProjectCompilerDlg(IJSONObject* document, RStr enginePath, RStr projectFolder,
                                          const wchar_t* sourcePath, CompileOperation compile)
@@ -54,18 +56,6 @@ BOOL CProjectCompilerDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, L
   return FALSE;
 }
 
-HRESULT CProjectCompilerDlg::ReadControlText(int id, RStr* text) {
-  *text = 0;
-  HWND control = GetDlgItem(m_window, id);
-  const int length = control ? GetWindowTextLengthW(control) : 0;
-  if (length <= 0) return S_FALSE;
-  wchar_t* chars = nullptr;
-  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
-  if (FAILED(hr)) return hr;
-  GetWindowTextW(control, chars, length + 1);
-  return S_OK;
-}
-
 HRESULT CProjectCompilerDlg::LoadSettings() {
   // The template lies beside the engine and is named after it: VRX.exe gives VRXT.BIN.
   wchar_t path[MAX_PATH];
@@ -81,7 +71,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
   SetDlgItemTextW(m_window, IDC_TEMPLATE_PATH, path);
 
   TComPtr<IJSONValue> value;
-  if (SUCCEEDED(m_document->FindMember(L"argsEmbedded", &value))) {
+  if (SUCCEEDED(FindProjectValue(m_document, ProjectKey::kArgsEmbedded, &value))) {
     CScopedRStr arguments;
     hr = value->GetString(&arguments);
     if (FAILED(hr)) return hr;
@@ -89,7 +79,7 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
   }
 
   TComPtr<IJSONValue> iconValue;
-  if (FAILED(m_document->FindMember(L"icon", &iconValue))) return S_OK;
+  if (FAILED(FindProjectValue(m_document, ProjectKey::kIcon, &iconValue))) return S_OK;
   CScopedRStr text;
   hr = iconValue->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -104,15 +94,15 @@ HRESULT CProjectCompilerDlg::LoadSettings() {
 
 HRESULT CProjectCompilerDlg::StoreSettings() {
   CScopedRStr arguments;
-  HRESULT hr = ReadControlText(IDC_EMBEDDED_ARGS, &arguments);
+  HRESULT hr = ReadDialogField(m_window, IDC_EMBEDDED_ARGS, &arguments);
   if (FAILED(hr)) return hr;
   CScopedRStr name;
-  hr = RStrCreate(12, L"argsEmbedded", &name);
+  hr = RStrCreate(static_cast<unsigned>(wcslen(ProjectKey::kArgsEmbedded.name)), ProjectKey::kArgsEmbedded.name, &name);
   if (SUCCEEDED(hr))
     hr = DvxAddStringMember(m_document, name.Get(), arguments.Get() ? arguments.Chars() : L"", arguments.Length());
   if (FAILED(hr)) return hr;
 
-  if (m_iconData.ContentLength() == 0) return m_document->RemoveMember(L"icon", nullptr);
+  if (m_iconData.ContentLength() == 0) return RemoveProjectValue(m_document, ProjectKey::kIcon, nullptr);
   CMemoryStream encoded;
   unsigned int written = 0;
   hr = KcEncodeBytes(m_iconData.Contents(), m_iconData.ContentLength(), &encoded, &written);
@@ -122,6 +112,6 @@ HRESULT CProjectCompilerDlg::StoreSettings() {
   if (FAILED(hr)) return hr;
   TComPtr<IJSONValue> value;
   hr = DvxStringValue(text.Get(), &value);
-  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"icon", value);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kIcon, value);
   return hr;
 }

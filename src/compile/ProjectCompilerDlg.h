@@ -6,11 +6,6 @@
 #include "MemoryStream.h"
 #include "VantraParser.h"
 
-// The compiler's compile operation: the library's own, or a stand-in that writes known byte code.
-typedef HRESULT(STDAPICALLTYPE* CompileOperation)(const wchar_t* sourcePath, INT_PTR reserved1,
-                                                   ISequentialStream* output, INT_PTR reserved2,
-                                                   IVantraCompilerStatus* status, INT_PTR reserved3);
-
 // "Compile to Executable": shows the engine's binary template, edits the embedded arguments and
 // the program icon, and builds the program. Lives on the stack of the compile command.
 class CProjectCompilerDlg : public CBaseDialog, public IVantraCompilerStatus {
@@ -41,8 +36,6 @@ class CProjectCompilerDlg : public CBaseDialog, public IVantraCompilerStatus {
   HICON PreviewIcon() const { return m_preview; }
 
  private:
-  // Reads the text of a control into a new string (an empty control gives a null handle).
-  HRESULT ReadControlText(int id, RStr* text);
   HRESULT ReadIconFile(const wchar_t* path, CMemoryStream* data);
   void ShowPreview(HICON icon);
 

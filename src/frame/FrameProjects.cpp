@@ -13,6 +13,7 @@
 #include "VantraProject.h"
 #include "VantraStudio.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 namespace {
 // The members of a new project file, in the order they are written.
@@ -22,7 +23,10 @@ HRESULT BuildNewProject(const wchar_t* target, IJSONObject** document) {
   struct {
     const wchar_t* name;
     const wchar_t* value;
-  } strings[] = {{L"target", target}, {L"args", L""}, {L"argsEmbedded", L""}, {L"startDir", L".\\"}};
+  } strings[] = {{ProjectKey::kTarget.name, target},
+                {ProjectKey::kArgs.name, L""},
+                {ProjectKey::kArgsEmbedded.name, L""},
+                {ProjectKey::kStartDir.name, L".\\"}};
   for (const auto& member : strings) {
     if (FAILED(hr)) break;
     RStr name = 0;
@@ -34,7 +38,7 @@ HRESULT BuildNewProject(const wchar_t* target, IJSONObject** document) {
   TComPtr<IJSONValue> filesValue;
   if (SUCCEEDED(hr)) hr = DvxNewArray(&files);
   if (SUCCEEDED(hr)) hr = DvxValueOfArray(files, &filesValue);
-  if (SUCCEEDED(hr)) hr = object->SetMember(L"files", filesValue);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(object.Get(), ProjectKey::kFiles, filesValue);
   if (SUCCEEDED(hr)) *document = object.Detach();
   return hr;
 }

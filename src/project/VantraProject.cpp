@@ -21,7 +21,7 @@ CVantraProject::~CVantraProject() {
   if (m_document) m_document->Release();
   RStrRelease(m_projectFolder);
   RStrRelease(m_projectPath);
-  m_keywordColours.Clear();
+  m_colouring.Clear();
 }
 
 HRESULT CVantraProject::Register(HINSTANCE instance) {
@@ -90,7 +90,7 @@ void CVantraProject::Paint() {
 void CVantraProject::OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify) {
   if (ExtractWordAtCaret(notify->text, static_cast<INT64>(notify->caretInLine) - notify->textStart) == S_OK) {
     wchar_t text[200];
-    if (SUCCEEDED(FormatToBuffer(text, 200, 0, L"Find %ls...", m_word))) {
+    if (SUCCEEDED(FormatToBuffer(text, 200, 0, L"Find %ls...", Word()))) {
       MENUITEMINFOW item{};
       item.cbSize = sizeof(item);
       item.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;

@@ -10,11 +10,13 @@
 #include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
+#include "SyntaxColouring.h"
 #include "Scrivel.h"
 #include "TabStrip.h"
 #include "TNamedMap.h"
 #include "TRStrMap.h"
 #include "Theme.h"
+#include "WordAtCaret.h"
 
 // The window of an open project: a child of the main frame to the right of the file tree. It
 // owns the project document and its file table, fills the frame's tree with the project's items
@@ -37,7 +39,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
   STDMETHODIMP Exec(const GUID* group, DWORD command, DWORD option, VARIANT* input, VARIANT* output) override;
 
-  // The project document (ProjectDocument.cpp).
+  // The project document (document/ProjectDocument.cpp).
   HRESULT Open(HWND parent, const RECT* rect, const wchar_t* path);
   HRESULT UpdateFileList();
   HRESULT SaveProject();
@@ -58,15 +60,15 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
 
   HRESULT Options();
 
-  // Running the project and its run settings (RunProject.cpp, WebRun.cpp, RunParameters.cpp,
-  // EngineLookup.cpp).
+  // Running the project and its run settings (run/RunProject.cpp, web/WebRun.cpp,
+  // run/RunParameters.cpp, run/EngineLookup.cpp).
   HRESULT StartWithoutDebugging();
   HRESULT SaveModifiedFiles();
   HRESULT CopyScriptFilesToPath();
   HRESULT EditRunParameters();
   HRESULT FindInstalledEngine(RStr* enginePath);
 
-  // Files in tabs (ProjectFiles.cpp).
+  // Files in tabs (document/ProjectFiles.cpp).
   HRESULT OpenFile(CProjectTab* entry);
   HRESULT LoadFile(CProjectTab* entry);
   HRESULT SaveTab(int64_t index);
@@ -83,20 +85,20 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT AddNewFile();
   HRESULT InsertStarterScript();
 
-  // Syntax colouring and the editor's font (SyntaxColouring.cpp, EditorFont.cpp).
-  HRESULT BuildKeywordMap();
-  void ColourLine(EDITOR_COLOUR_REQUEST* request) const;
+  // Syntax colouring (colour/SyntaxColouring) and the editor's font (colour/EditorFont.cpp).
+  HRESULT BuildKeywordMap() { return m_colouring.Build(m_theme && m_theme->isDark != 0); }
+  void ColourLine(EDITOR_COLOUR_REQUEST* request) const { m_colouring.ColourLine(request); }
   HRESULT LoadEditorFont();
   HRESULT SaveEditorFont(int pointSize);
 
-  // The word the editor's context menu offers to find (WordAtCaret.cpp).
-  HRESULT ExtractWordAtCaret(const wchar_t* text, INT64 caret);
-  const wchar_t* Word() const { return m_word; }
-  // "Find name..." (GoToDefinition.cpp).
+  // The word the editor's context menu offers to find (navigate/WordAtCaret).
+  HRESULT ExtractWordAtCaret(const wchar_t* text, INT64 caret) { return m_word.Extract(text, caret); }
+  const wchar_t* Word() const { return m_word.Text(); }
+  // "Find name..." (navigate/GoToDefinition.cpp).
   HRESULT GoToDefinition();
   // The parser library's find-definitions operation; tests put a stand-in in its place.
   void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
-  // "&Compile..." (ProjectCompile.cpp), with the compiler library's compile operation, which
+  // "&Compile..." (run/ProjectCompile.cpp), with the compiler library's compile operation, which
   // tests replace.
   HRESULT CompileToExecutable();
   void SetCompiler(CompileOperation compile) { m_compile = compile; }
@@ -128,15 +130,12 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify);
   void OnLeftButtonDown(LPARAM lParam);
   void OnLeftButtonUp(LPARAM lParam);
-  void ColourWord(EDITOR_COLOUR_REQUEST* request, wchar_t before, int start, int end) const;
   HRESULT ChooseFile(bool create, CFileDialog* dialog);
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   bool IsActiveTabModified() const;
   HRESULT RunDefaultFile(CProjectFile* file);
   HRESULT RunWebService(CProjectFile* file);
   HRESULT StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr scriptParameters, const wchar_t* startDirectory);
-
-  enum { kStringColourIndex, kCommentTextIndex, kCommentBackgroundIndex };
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
@@ -149,10 +148,9 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HTREEITEM m_rootItem = nullptr;
   IJSONObject* m_document = nullptr;
   TRStrMap<CProjectTab*> m_files;
-  TNamedMap m_keywordColours;
+  CSyntaxColouring m_colouring;
   IEditorControl* m_editor = nullptr;
-  COLORREF m_syntaxColours[3] = {};
-  wchar_t m_word[200] = {};
+  CCaretWord m_word;
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
   CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;

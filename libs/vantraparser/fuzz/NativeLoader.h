@@ -36,7 +36,7 @@ class NativeLoader : public SourceLoader {
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
     fclose(f);
-    DecodeSourceBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, text);
+    DecodeTextBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), {nullptr, nullptr}, text);
     return 0;
   }
   std::u16string PathKey(const std::u16string& fullPath) override { return fullPath; }

@@ -8,13 +8,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../../.."
 core="$here/../core"
 bytecode="$here/../../bytecode"
+textdecode="$here/../../textdecode"
 out="${1:?build dir}/vantraparser-fuzz"
 seconds="${2:-60}"
 mkdir -p "$out/seeds" "$out/corpus"
 
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$core" -I"$bytecode" "$here/VantraFuzzTarget.cpp" "$core"/*.cpp "$bytecode"/*.cpp -o "$out/vantraparser_fuzz" || exit 1
+  -I"$core" -I"$bytecode" -I"$textdecode" "$here/VantraFuzzTarget.cpp" "$core"/*.cpp "$bytecode"/*.cpp "$textdecode"/*.cpp -o "$out/vantraparser_fuzz" || exit 1
 
 # Seeds are kept readable as UTF-8; the target reads a first unit (even: script, odd: page) and
 # then UTF-16 code units.

@@ -25,8 +25,8 @@ HRESULT CVantraProject::GoToDefinition() {
   if (!activeFile->fullPath) return S_FALSE;
   if (!m_findDefinitions) return E_NOTIMPL;
   // "obj.member" looks up "member".
-  const wchar_t* dot = wcsrchr(m_word, L'.');
-  const wchar_t* name = dot ? dot + 1 : m_word;
+  const wchar_t* dot = wcsrchr(Word(), L'.');
+  const wchar_t* name = dot ? dot + 1 : Word();
 
   CDefinitionHolder found;
   HRESULT hr = m_findDefinitions(activeFile->fullPath, name, &found.list);

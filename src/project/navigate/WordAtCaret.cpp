@@ -1,9 +1,9 @@
 // The word under the caret that the editor's context menu offers to find.
 #include <cwchar>
 #include "HResult.h"
-#include "VantraProject.h"
+#include "WordAtCaret.h"
 
-HRESULT CVantraProject::ExtractWordAtCaret(const wchar_t* text, INT64 caret) {
+HRESULT CCaretWord::Extract(const wchar_t* text, INT64 caret) {
   if (!text || caret < 0) return E_INVALIDARG;
   const INT64 length = static_cast<INT64>(wcslen(text));
   if (caret > length) caret = length;
@@ -29,11 +29,11 @@ HRESULT CVantraProject::ExtractWordAtCaret(const wchar_t* text, INT64 caret) {
   const INT64 count = end - start;
   // No word (a blank line, a caret between brackets): nothing to offer.
   if (count == 0) {
-    m_word[0] = 0;
+    m_text[0] = 0;
     return S_FALSE;
   }
-  if (count > static_cast<INT64>(sizeof(m_word) / sizeof(m_word[0])) - 1) return kBufferTooSmall;
-  wmemcpy(m_word, text + start, static_cast<size_t>(count));
-  m_word[count] = 0;
+  if (count > static_cast<INT64>(sizeof(m_text) / sizeof(m_text[0])) - 1) return kBufferTooSmall;
+  wmemcpy(m_text, text + start, static_cast<size_t>(count));
+  m_text[count] = 0;
   return S_OK;
 }

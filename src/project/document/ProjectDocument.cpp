@@ -11,6 +11,7 @@
 #include "TextFile.h"
 #include "VantraProject.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 namespace {
 HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text, int image, int selectedImage, LPARAM param) {
@@ -109,7 +110,7 @@ HRESULT CVantraProject::LoadDocument(const wchar_t* path) {
 
 HRESULT CVantraProject::ReadFileList() {
   TComPtr<IJSONValue> filesValue;
-  HRESULT hr = m_document->FindMember(L"files", &filesValue);
+  HRESULT hr = FindProjectValue(m_document, ProjectKey::kFiles, &filesValue);
   if (FAILED(hr)) return Fail(hr, L"The project has no \"files\" list.");
   TComPtr<IJSONArray> files;
   hr = filesValue->GetArray(&files);
@@ -120,7 +121,7 @@ HRESULT CVantraProject::ReadFileList() {
     if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list is not an object.");
     TComPtr<IJSONValue> pathValue;
     RStr filePath = 0;
-    hr = item->FindMember(L"path", &pathValue);
+    hr = FindProjectValue(item.Get(), ProjectKey::kPath, &pathValue);
     if (SUCCEEDED(hr)) hr = pathValue->GetString(&filePath);
     if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list has no \"path\" text.");
     CProjectFile* entry = nullptr;
@@ -128,7 +129,7 @@ HRESULT CVantraProject::ReadFileList() {
     RStrRelease(filePath);
     if (FAILED(hr)) return hr;
     TComPtr<IJSONValue> defaultValue;
-    if (SUCCEEDED(item->FindMember(L"default", &defaultValue))) {
+    if (SUCCEEDED(FindProjectValue(item.Get(), ProjectKey::kDefault, &defaultValue))) {
       bool isDefault = false;
       hr = defaultValue->GetBoolean(&isDefault);
       if (FAILED(hr)) return Fail(hr, L"A \"default\" value in the \"files\" list is neither true nor false.");
@@ -185,7 +186,7 @@ CProjectFile* CVantraProject::FindDefaultFile() {
 bool CVantraProject::IsWebProject() {
   if (!m_document) return false;
   TComPtr<IJSONValue> target;
-  if (FAILED(m_document->FindMember(L"target", &target))) return false;
+  if (FAILED(FindProjectValue(m_document, ProjectKey::kTarget, &target))) return false;
   RStr text = 0;
   if (FAILED(target->GetString(&text))) return false;
   int order = 1;
@@ -203,17 +204,17 @@ HRESULT CVantraProject::UpdateFileList() {
     TComPtr<IJSONValue> pathValue, defaultValue, itemValue;
     hr = DvxNewObject(&item);
     if (SUCCEEDED(hr)) hr = DvxStringValue(file->path, &pathValue);
-    if (SUCCEEDED(hr)) hr = item->SetMember(L"path", pathValue);
+    if (SUCCEEDED(hr)) hr = SetProjectValue(item.Get(), ProjectKey::kPath, pathValue);
     if (SUCCEEDED(hr) && file->isDefault) {
       hr = DvxBooleanValue(true, &defaultValue);
-      if (SUCCEEDED(hr)) hr = item->SetMember(L"default", defaultValue);
+      if (SUCCEEDED(hr)) hr = SetProjectValue(item.Get(), ProjectKey::kDefault, defaultValue);
     }
     if (SUCCEEDED(hr)) hr = DvxValueOfObject(item, &itemValue);
     if (SUCCEEDED(hr)) hr = files->Append(itemValue);
   }
   TComPtr<IJSONValue> filesValue;
   if (SUCCEEDED(hr)) hr = DvxValueOfArray(files, &filesValue);
-  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"files", filesValue);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kFiles, filesValue);
   return hr;
 }
 

@@ -1,6 +1,6 @@
 // Syntax colouring: the keyword map for the current theme and the colouring of one drawn line.
+#include "SyntaxColouring.h"
 #include "KeywordTable.h"
-#include "VantraProject.h"
 
 namespace {
 // Colours that are not words of the table, as [light, dark].
@@ -14,8 +14,7 @@ constexpr int kLongestWord = 63;
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 }  // namespace
 
-HRESULT CVantraProject::BuildKeywordMap() {
-  const bool dark = m_theme && m_theme->isDark != 0;
+HRESULT CSyntaxColouring::Build(bool dark) {
   m_keywordColours.Clear();
   for (int i = 0; i < kKeywordCount; ++i) {
     const KEYWORD_ENTRY& row = g_keywordTable[i];
@@ -28,7 +27,7 @@ HRESULT CVantraProject::BuildKeywordMap() {
   return S_OK;
 }
 
-void CVantraProject::ColourWord(EDITOR_COLOUR_REQUEST* request, wchar_t before, int start, int end) const {
+void CSyntaxColouring::ColourWord(EDITOR_COLOUR_REQUEST* request, wchar_t before, int start, int end) const {
   if (before == L'.') return;  // a member name, not the language's word
   if (end - start > kLongestWord) return;
   int64_t position = 0;
@@ -37,7 +36,7 @@ void CVantraProject::ColourWord(EDITOR_COLOUR_REQUEST* request, wchar_t before, 
   for (int i = start; i < end; ++i) request->colours[i].text = colour;
 }
 
-void CVantraProject::ColourLine(EDITOR_COLOUR_REQUEST* request) const {
+void CSyntaxColouring::ColourLine(EDITOR_COLOUR_REQUEST* request) const {
   const int count = request->count;
   if (count <= 0 || !request->text || !request->colours) return;
   const wchar_t* text = request->text;

@@ -1,9 +1,11 @@
 // "Web Service Parameters": the host URL of a web project and the folder its scripts are copied
 // to before a run.
+#include "DialogFields.h"
 #include "RunParamsDlg.h"
 #include "HResult.h"
 #include "TComPtr.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 extern const wchar_t kDefaultWebHost[] = L"http://localhost/";
 
@@ -28,47 +30,47 @@ CWebParamsDlg::CWebParamsDlg(IJSONObject* document, RStr engineText, RStr projec
 int CWebParamsDlg::FirstField() const { return IDC_WEB_HOST; }
 
 HRESULT CWebParamsDlg::LoadSettings() {
-  HRESULT hr = LoadString(L"webHost", IDC_WEB_HOST);
+  HRESULT hr = LoadString(ProjectKey::kWebHost, IDC_WEB_HOST);
   if (FAILED(hr)) return hr;
   if (GetWindowTextLengthW(GetDlgItem(m_window, IDC_WEB_HOST)) == 0) SetDlgItemTextW(m_window, IDC_WEB_HOST, kDefaultWebHost);
-  hr = LoadPath(L"copyPath", IDC_COPY_PATH);
+  hr = LoadPath(ProjectKey::kCopyPath, IDC_COPY_PATH);
   if (FAILED(hr)) return hr;
   bool copy = false;
-  if (SUCCEEDED(m_document->GetBoolean(L"copyWebPath", &copy)) && copy) CheckDlgButton(m_window, IDC_COPY_WEB_PATH, BST_CHECKED);
+  if (SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) CheckDlgButton(m_window, IDC_COPY_WEB_PATH, BST_CHECKED);
   return S_OK;
 }
 
 HRESULT CWebParamsDlg::StoreSettings() {
   bool copy = IsDlgButtonChecked(m_window, IDC_COPY_WEB_PATH) == BST_CHECKED;
   RStr folder = 0;
-  HRESULT hr = ReadControl(IDC_COPY_PATH, &folder);
+  HRESULT hr = ReadDialogField(m_window, IDC_COPY_PATH, &folder);
   if (FAILED(hr)) return hr;
   // Copying is only wanted into a folder that exists.
   if (copy && GetFileAttributesW(RStrChars(folder)) == INVALID_FILE_ATTRIBUTES) hr = HResultFromLastError();
   RStrRelease(folder);
   if (FAILED(hr)) return hr;
-  hr = StorePath(L"copyPath", IDC_COPY_PATH);
+  hr = StorePath(ProjectKey::kCopyPath, IDC_COPY_PATH);
   if (FAILED(hr)) return hr;
 
   RStr host = 0;
-  hr = ReadControl(IDC_WEB_HOST, &host);
+  hr = ReadDialogField(m_window, IDC_WEB_HOST, &host);
   if (FAILED(hr)) return hr;
   if (RStrLength(host) == 0)
     hr = HRESULT_FROM_WIN32(ERROR_NO_DATA);
   else if (!HasWebScheme(RStrChars(host)))
     hr = HRESULT_FROM_WIN32(ERROR_PROTOCOL_UNREACHABLE);
   else
-    hr = SetString(L"webHost", host);
+    hr = SetString(ProjectKey::kWebHost, host);
   RStrRelease(host);
   if (FAILED(hr)) return hr;
 
   if (!copy) {
     TComPtr<IJSONValue> removed;
-    m_document->RemoveMember(L"copyWebPath", &removed);  // absent already is fine
+    RemoveProjectValue(m_document, ProjectKey::kCopyWebPath, &removed);  // absent already is fine
     return S_OK;
   }
   TComPtr<IJSONValue> value;
   hr = DvxBooleanValue(true, &value);
-  if (SUCCEEDED(hr)) hr = m_document->SetMember(L"copyWebPath", value);
+  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kCopyWebPath, value);
   return hr;
 }

@@ -2,12 +2,13 @@
 // the installed engine.
 #include "ProjectCompilerDlg.h"
 #include "VantraProject.h"
+#include "ProjectKeys.h"
 
 HRESULT CVantraProject::CompileToExecutable() {
   CProjectFile* source = FindDefaultFile();
   if (!source) return E_UNEXPECTED;
   RStr target = 0;
-  HRESULT hr = m_document->GetString(L"target", &target);
+  HRESULT hr = GetProjectValue(m_document, ProjectKey::kTarget, &target);
   RStrRelease(target);
   if (FAILED(hr)) return hr;
   RStr engine = 0;

@@ -6,26 +6,21 @@
 #include "DecodeText.h"
 #include "HResult.h"
 #include "TComPtr.h"
+#include "TextDecode.h"
 
 namespace {
 
 enum class EMark { None, Utf8, Utf16Le, Utf16Be };
 
 EMark MarkOf(const BYTE* bytes, DWORD count, DWORD* markLength) {
-  *markLength = 0;
-  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    *markLength = 2;
-    return EMark::Utf16Le;
+  vantra::TextForm form = vantra::DetectTextForm(bytes, count);
+  *markLength = static_cast<DWORD>(form.markLength);
+  if (!form.markLength) return EMark::None;
+  switch (form.encoding) {
+    case vantra::TextEncoding::kUtf16Le: return EMark::Utf16Le;
+    case vantra::TextEncoding::kUtf16Be: return EMark::Utf16Be;
+    default: return EMark::Utf8;
   }
-  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-    *markLength = 2;
-    return EMark::Utf16Be;
-  }
-  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    *markLength = 3;
-    return EMark::Utf8;
-  }
-  return EMark::None;
 }
 
 // Reads until `wanted` bytes are in or the file ends.

@@ -8,6 +8,7 @@
 #include "TextHelpers.h"
 #include "VantraProject.h"
 #include "WebServiceDialog.h"
+#include "ProjectKeys.h"
 
 namespace {
 const wchar_t* FileNameOf(const wchar_t* path) {
@@ -26,10 +27,10 @@ HRESULT MakeWebRunUrl(RStr host, const wchar_t* fileName, RStr* url) {
 
 HRESULT CVantraProject::RunWebService(CProjectFile* file) {
   TComPtr<IJSONValue> hostValue;
-  if (FAILED(m_document->FindMember(L"webHost", &hostValue))) {
+  if (FAILED(FindProjectValue(m_document, ProjectKey::kWebHost, &hostValue))) {
     HRESULT hr = EditRunParameters();  // the user's Cancel comes back as E_ABORT
     if (FAILED(hr)) return hr;
-    hr = m_document->FindMember(L"webHost", &hostValue);
+    hr = FindProjectValue(m_document, ProjectKey::kWebHost, &hostValue);
     if (FAILED(hr)) return hr;
   }
   RStr host = 0, url = 0;
@@ -37,7 +38,7 @@ HRESULT CVantraProject::RunWebService(CProjectFile* file) {
   if (SUCCEEDED(hr)) hr = MakeWebRunUrl(host, FileNameOf(file->fullPath), &url);
   RStrRelease(host);
   bool copy = false;
-  if (SUCCEEDED(hr) && SUCCEEDED(m_document->GetBoolean(L"copyWebPath", &copy)) && copy) hr = CopyScriptFilesToPath();
+  if (SUCCEEDED(hr) && SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) hr = CopyScriptFilesToPath();
   if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url);
   RStrRelease(url);
   return FAILED(hr) ? hr : S_OK;
@@ -45,7 +46,7 @@ HRESULT CVantraProject::RunWebService(CProjectFile* file) {
 
 HRESULT CVantraProject::CopyScriptFilesToPath() {
   RStr copyPath = 0;
-  HRESULT hr = m_document->GetString(L"copyPath", &copyPath);
+  HRESULT hr = GetProjectValue(m_document, ProjectKey::kCopyPath, &copyPath);
   if (FAILED(hr)) return hr;
   wchar_t* folder = nullptr;
   int folderLength = 0;

@@ -8,6 +8,7 @@
 #include "TextFile.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
+#include "ProjectKeys.h"
 
 HRESULT CVantraProject::StartWithoutDebugging() {
   CProjectFile* file = FindDefaultFile();
@@ -37,9 +38,9 @@ HRESULT CVantraProject::RunDefaultFile(CProjectFile* file) {
   if (IsWebProject()) return RunWebService(file);
   RStr enginePath = 0, target = 0, args = 0, startDir = 0, scriptParameters = 0;
   HRESULT hr = FindInstalledEngine(&enginePath);
-  if (SUCCEEDED(hr)) hr = m_document->GetString(L"target", &target);
-  if (SUCCEEDED(hr)) hr = m_document->GetString(L"args", &args);
-  if (SUCCEEDED(hr)) hr = m_document->GetString(L"startDir", &startDir);
+  if (SUCCEEDED(hr)) hr = GetProjectValue(m_document, ProjectKey::kTarget, &target);
+  if (SUCCEEDED(hr)) hr = GetProjectValue(m_document, ProjectKey::kArgs, &args);
+  if (SUCCEEDED(hr)) hr = GetProjectValue(m_document, ProjectKey::kStartDir, &startDir);
   if (SUCCEEDED(hr))
     hr = RStrLength(args) == 0 ? RStrFormat(&scriptParameters, L"\"%ls\"", file->fullPath)
                                : RStrFormat(&scriptParameters, L"\"%ls\" %r", file->fullPath, args);

@@ -3,6 +3,7 @@
 #include "BaseDialog.h"
 #include "Dovrix.h"
 #include "KorrelCore.h"
+#include "ProjectKeys.h"
 
 // What both run-settings dialogs hold: the project document whose settings they edit, the text
 // of the "Installed Engine:" field and the project folder (ending in a backslash) that relative
@@ -19,16 +20,14 @@ class CRunSettingsDlg : public CBaseDialog {
   virtual int FirstField() const = 0;
 
  protected:
-  // The control's text as a new string.
-  HRESULT ReadControl(int id, RStr* text);
   // Shows the string of `key` in the control; S_FALSE when the key is absent.
-  HRESULT LoadString(const wchar_t* key, int id);
+  HRESULT LoadString(TProjectKey<RStr> key, int id);
   // Shows the path of `key` resolved against the project folder; S_FALSE when the key is absent.
-  HRESULT LoadPath(const wchar_t* key, int id);
-  HRESULT SetString(const wchar_t* key, RStr value);
+  HRESULT LoadPath(TProjectKey<RStr> key, int id);
+  HRESULT SetString(TProjectKey<RStr> key, RStr value);
   // Stores the control's path relative to the project folder where it can be expressed so,
   // otherwise as typed.
-  HRESULT StorePath(const wchar_t* key, int id);
+  HRESULT StorePath(TProjectKey<RStr> key, int id);
 
   IJSONObject* m_document;
   RStr m_engineText;

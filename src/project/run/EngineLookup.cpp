@@ -5,6 +5,7 @@
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
+#include "ProjectKeys.h"
 
 extern const wchar_t kEngineCommandKey[] = L"VantraScript\\shell\\open\\command";
 extern const wchar_t kWebEngineClassKey[] = L"VantraScript\\CLSID";
@@ -85,7 +86,7 @@ HRESULT CVantraProject::FindInstalledEngine(RStr* enginePath) {
   *enginePath = 0;
   if (!m_document) return E_UNEXPECTED;
   RStr target = 0;
-  HRESULT hr = m_document->GetString(L"target", &target);
+  HRESULT hr = GetProjectValue(m_document, ProjectKey::kTarget, &target);
   if (FAILED(hr)) return hr;
   int order = 1;
   hr = RStrCompareLiteral(target, L"wvrx", &order);

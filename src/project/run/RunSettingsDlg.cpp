@@ -2,11 +2,13 @@
 // writing of settings through their controls.
 #include <cwchar>
 #include <cstdlib>
+#include "DialogFields.h"
 #include "ResolvePath.h"
 #include "RunParamsDlg.h"
 #include "TComPtr.h"
 #include "VantraProject.h"
 #include "resource.h"
+#include "ProjectKeys.h"
 
 CRunSettingsDlg::CRunSettingsDlg(WORD templateId, IJSONObject* document, RStr engineText, RStr projectDirectory)
     : CBaseDialog(templateId), m_document(document), m_engineText(engineText), m_projectDirectory(projectDirectory) {
@@ -47,27 +49,9 @@ BOOL CRunSettingsDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESU
   return FALSE;
 }
 
-HRESULT CRunSettingsDlg::ReadControl(int id, RStr* text) {
-  *text = 0;
-  HWND control = GetDlgItem(m_window, id);
-  if (!control) return E_UNEXPECTED;
-  int length = GetWindowTextLengthW(control);
-  wchar_t* chars = nullptr;
-  HRESULT hr = RStrNewBuffer(static_cast<unsigned>(length), text, &chars);
-  if (FAILED(hr)) return hr;
-  int read = length > 0 ? GetWindowTextW(control, chars, length + 1) : 0;
-  if (read == length) return S_OK;
-  // The text changed under us; keep exactly what was read.
-  RStr exact = 0;
-  hr = RStrCreate(static_cast<unsigned>(read), chars, &exact);
-  RStrRelease(*text);
-  *text = exact;
-  return hr;
-}
-
-HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::LoadString(TProjectKey<RStr> key, int id) {
   TComPtr<IJSONValue> value;
-  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
   RStr text = 0;
   HRESULT hr = value->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -76,9 +60,9 @@ HRESULT CRunSettingsDlg::LoadString(const wchar_t* key, int id) {
   return S_OK;
 }
 
-HRESULT CRunSettingsDlg::LoadPath(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::LoadPath(TProjectKey<RStr> key, int id) {
   TComPtr<IJSONValue> value;
-  if (FAILED(m_document->FindMember(key, &value))) return S_FALSE;
+  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
   RStr text = 0;
   HRESULT hr = value->GetString(&text);
   if (FAILED(hr)) return hr;
@@ -93,16 +77,16 @@ HRESULT CRunSettingsDlg::LoadPath(const wchar_t* key, int id) {
   return S_OK;
 }
 
-HRESULT CRunSettingsDlg::SetString(const wchar_t* key, RStr text) {
+HRESULT CRunSettingsDlg::SetString(TProjectKey<RStr> key, RStr text) {
   TComPtr<IJSONValue> value;
   HRESULT hr = DvxStringValue(text, &value);
   if (FAILED(hr)) return hr;
-  return m_document->SetMember(key, value);
+  return SetProjectValue(m_document, key, value);
 }
 
-HRESULT CRunSettingsDlg::StorePath(const wchar_t* key, int id) {
+HRESULT CRunSettingsDlg::StorePath(TProjectKey<RStr> key, int id) {
   RStr typed = 0;
-  HRESULT hr = ReadControl(id, &typed);
+  HRESULT hr = ReadDialogField(m_window, id, &typed);
   if (FAILED(hr)) return hr;
   // A path inside the project folder comes back from PathRelativePathToW as "\data", or "\" for
   // the folder itself, which would read as the root of the drive: MakeRelativePath gives ".\data"
