@@ -189,7 +189,8 @@ TEST(LoaderRegisters, EachOperandIsBoundedAtTheFramesLastRegister) {
           << "opcode " << row.op << " " << row.operand << " at the last of " << registers << ": " << error;
       EXPECT_FALSE(LoadsWith(row, registers, 1, &error))
           << "opcode " << row.op << " " << row.operand << " one past " << registers;
-      EXPECT_EQ("invalid byte code: operand out of range", error)
+      // Refused for its operands, not for some other fault of the test program.
+      EXPECT_EQ(0u, error.find("invalid byte code: bad operands at pc "))
           << "opcode " << row.op << " " << row.operand << " one past " << registers;
     }
   }
