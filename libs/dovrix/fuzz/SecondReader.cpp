@@ -129,7 +129,8 @@ void Compare(const JsonNode* entry, const Value& v) {
       double second = v.GetDouble();
       if (IsZeroText(n)) {
         Check(converted == kJsonOk && d == 0.0);
-      } else if (converted == kJsonOverflow || !std::isfinite(second) || std::fabs(d) > 1e300) {
+      } else if (converted == kJsonOverflow || !std::isfinite(second) || std::fabs(d) > 1e300 ||
+                 std::fabs(d) < 1e-300 || std::fabs(second) < 1e-300) {
         double library = LibraryReading(n);
         if (converted == kJsonOverflow) Check(std::isinf(library));
         else Check(converted == kJsonOk && d == library);
@@ -256,10 +257,61 @@ bool HasNul(const char16_t* text, size_t length) {
   return false;
 }
 
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// RapidJSON 1.1's full-precision reader indexes its table of cached powers of ten without a
+// range check, and reads far outside it (a crash) for a number whose decimal magnitude lies well
+// beyond the doubles' range, such as 1.2345678901234567e-3372 or a fraction with 400 leading
+// zeros. Such texts are parsed by the core alone; the comparison is skipped for them.
+bool HasNumberBeyondSecondReader(const char16_t* text, size_t length) {
+  constexpr long kLimit = 330;
+  bool inString = false;
+  for (size_t i = 0; i < length; ++i) {
+    char16_t c = text[i];
+    if (inString) {
+      if (c == u'\\') ++i;
+      else if (c == u'"') inString = false;
+      continue;
+    }
+    if (c == u'"') {
+      inString = true;
+      continue;
+    }
+    if (!IsDigit(c) && c != u'-') continue;
+    if (c == u'-') ++i;
+    long magnitude = 0;
+    bool significant = false;
+    for (; i < length && IsDigit(text[i]); ++i) {
+      if (text[i] != u'0') significant = true;
+      if (significant && magnitude < kLimit * 4) ++magnitude;
+    }
+    if (i < length && text[i] == u'.') {
+      for (++i; i < length && IsDigit(text[i]); ++i) {
+        if (significant) continue;
+        if (text[i] != u'0') significant = true;
+        else if (magnitude > -kLimit * 4) --magnitude;
+      }
+    }
+    if (i < length && (text[i] == u'e' || text[i] == u'E')) {
+      ++i;
+      bool negative = i < length && text[i] == u'-';
+      if (i < length && (text[i] == u'-' || text[i] == u'+')) ++i;
+      long exponent = 0;
+      for (; i < length && IsDigit(text[i]); ++i)
+        if (exponent < kLimit * 4) exponent = exponent * 10 + (text[i] - u'0');
+      magnitude += negative ? -exponent : exponent;
+    }
+    if (significant && (magnitude > kLimit || magnitude < -kLimit)) return true;
+    if (i < length) --i;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CheckAgainstSecondReader(const char16_t* text, size_t length, JsonResult parsed, const JsonNode* root,
                               const std::vector<char16_t>& compact) {
+  if (HasNumberBeyondSecondReader(text, length)) return;
   Document second;
   CUnitStream stream(text, length);
   second.ParseStream<kFlags, Encoding>(stream);
