@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Vm.h"
+#include "WalkPath.h"
 
 namespace vantra {
 
@@ -187,10 +188,14 @@ static void JsonQuote(const std::u16string& s, std::u16string* out) {
 namespace {
 
 // The string form; `callScript` false gives objects as [CName] without running toString().
+// A container inside itself is written as [...] or {...}, or is an error for JSON text, which
+// has no way to say it; text past the live-heap limit is an error (the writer stops there).
 struct CTextWriter {
   CVm& vm;
   bool callScript;
+  bool cycleFails = false;
   int depth = 0;
+  CWalkPath path{vm};
 
   int Json(const Value& v, std::u16string* out) {
     switch (v.kind) {
@@ -219,6 +224,14 @@ struct CTextWriter {
       case VK_STRING: *out += static_cast<GcString*>(v.o)->text; return ST_OK;
       case VK_ARRAY: case VK_MAP: {
         if (depth > 64) { *out += u"..."; return ST_OK; }
+        if (out->size() * sizeof(char16_t) > vm.Limits().memoryLimit)
+          return vm.Error("out of memory: the text went over the allocation limit of %u MB",
+                          unsigned(vm.Limits().memoryLimit >> 20));
+        if (!path.Enter(v)) {
+          if (cycleFails) return vm.Error("the value contains itself");
+          *out += v.kind == VK_ARRAY ? u"[...]" : u"{...}";
+          return ST_OK;
+        }
         ++depth;
         int st = ST_OK;
         if (v.kind == VK_ARRAY) {
@@ -226,7 +239,8 @@ struct CTextWriter {
           out->push_back(u'[');
           for (size_t i = 0; i < arr->items.size() && st == ST_OK; ++i) {
             if (i) out->push_back(u',');
-            st = Json(arr->items[i], out);
+            Value item = arr->items[i];  // toString may grow the array under it
+            st = Json(item, out);
           }
           out->push_back(u']');
         } else {
@@ -234,7 +248,7 @@ struct CTextWriter {
           out->push_back(u'{');
           bool first = true;
           for (size_t i = 0; i < map->entries.size() && st == ST_OK; ++i) {
-            const MapEntry& e = map->entries[i];
+            MapEntry e = map->entries[i];  // toString may grow the map under it
             if (e.removed) continue;
             if (!first) out->push_back(u',');
             first = false;
@@ -247,6 +261,7 @@ struct CTextWriter {
           }
           out->push_back(u'}');
         }
+        path.Leave();
         --depth;
         return st;
       }
@@ -286,9 +301,10 @@ int CVm::ToText(const Value& v, std::u16string* out) {
   return w.Plain(v, out);
 }
 
-void CVm::AppendJson(const Value& v, std::u16string* out) {
+int CVm::AppendJson(const Value& v, std::u16string* out) {
   CTextWriter w{*this, false};
-  w.Json(v, out);
+  w.cycleFails = true;
+  return w.Json(v, out);
 }
 
 void CVm::AppendText(const Value& v, std::u16string* out) {
