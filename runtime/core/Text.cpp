@@ -111,6 +111,9 @@ bool ParseInteger(const std::u16string& text, int64_t* out) {
   int base = 10;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) { base = 16; p += 2; }
   if (!*p) return false;
+  // Hexadecimal spells any 64-bit pattern; a decimal number must fit the signed range, so that
+  // a longer one is out of range rather than some other number.
+  uint64_t limit = base == 16 ? UINT64_MAX : negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   uint64_t v = 0;
   for (; *p; ++p) {
     int digit;
@@ -118,6 +121,7 @@ bool ParseInteger(const std::u16string& text, int64_t* out) {
     else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
     else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
     else return false;
+    if (v > (limit - uint64_t(digit)) / uint64_t(base)) return false;
     v = v * uint64_t(base) + uint64_t(digit);
   }
   *out = negative ? int64_t(0 - v) : int64_t(v);
@@ -148,7 +152,11 @@ bool ParseMoney(const std::u16string& text, int64_t* out) {
   uint64_t whole = 0, frac = 0;
   int fracDigits = 0;
   bool any = false;
-  for (; *p >= '0' && *p <= '9'; ++p, any = true) whole = whole * 10 + uint64_t(*p - '0');
+  const uint64_t wholeLimit = (uint64_t(INT64_MAX) + 1) / kMoneyScale;  // checked exactly below
+  for (; *p >= '0' && *p <= '9'; ++p, any = true) {
+    if (whole > (wholeLimit - uint64_t(*p - '0')) / 10) return false;
+    whole = whole * 10 + uint64_t(*p - '0');
+  }
   if (*p == '.') {
     ++p;
     for (; *p >= '0' && *p <= '9'; ++p, any = true) {
@@ -159,6 +167,7 @@ bool ParseMoney(const std::u16string& text, int64_t* out) {
   if (!any || *p) return false;
   while (fracDigits < 4) { frac *= 10; ++fracDigits; }
   uint64_t units = whole * uint64_t(kMoneyScale) + frac;
+  if (units > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) return false;
   *out = negative ? int64_t(0 - units) : int64_t(units);
   return true;
 }

@@ -177,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Rules, ConvertTest, ::testing::Values(
     ConvCase{"s:1e300", CONV_INT, "error", "cannot convert \"1e300\" to int: out of range"},
     ConvCase{"s:-1e19", CONV_LONG, "error", "cannot convert \"-1e19\" to long: out of range"},
     ConvCase{"s:1e18", CONV_LONG, "int", "1000000000000000000"},
+    ConvCase{"s:99999999999999999999", CONV_LONG, "error", "cannot convert \"99999999999999999999\" to long: out of range"},
+    ConvCase{"s:9223372036854775808", CONV_LONG, "error", "cannot convert \"9223372036854775808\" to long: out of range"},
+    ConvCase{"s:-9223372036854775808", CONV_LONG, "int", "-9223372036854775808"},
+    ConvCase{"s:0xFFFFFFFFFFFFFFFF", CONV_LONG, "int", "-1"},
+    ConvCase{"s:-922337203685477.5808", CONV_MONEY, "money", "-922337203685477.5808"},
+    ConvCase{"s:922337203685477.5808", CONV_MONEY, "error", "cannot convert \"922337203685477.5808\" to money"},
+    ConvCase{"s:99999999999999999999", CONV_MONEY, "error", "cannot convert \"99999999999999999999\" to money"},
     ConvCase{"n", CONV_ARRAY, "array", "[]"},
     ConvCase{"i:1", CONV_ARRAY, "error", "cannot convert int to array"},
     ConvCase{"s:x", CONV_MAP, "error", "cannot convert string to map"}));
