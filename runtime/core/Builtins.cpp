@@ -76,7 +76,10 @@ int CVm::CallBuiltin(unsigned id, Value* args, unsigned count, Value* result) {
   BuiltinFunction fn = Table()[id];
   if (!fn) return Error("built-in not available");
   CArgs a{*this, id, args, count, result};
-  return fn(a);
+  nativeCalls_.push_back(NativeCall{args, count, result});
+  int st = fn(a);
+  nativeCalls_.pop_back();
+  return st;
 }
 
 }  // namespace vantra

@@ -80,7 +80,8 @@ int Join(CArgs& a) {
   std::u16string out;
   for (size_t i = 0; i < arr->items.size(); ++i) {
     if (i) out += sep;
-    if (int st = a.vm.ToText(arr->items[i], &out)) return st;
+    Value item = arr->items[i];  // toString may grow the array under it
+    if (int st = a.vm.ToText(item, &out)) return st;
   }
   return a.ReturnText(std::move(out));
 }
@@ -92,7 +93,11 @@ int MapFind(CArgs& a) {
     if (map->entries[i].removed) continue;
     bool eq;
     Value key = map->entries[i].key, value = map->entries[i].value;
-    if (int st = a.vm.Equals(value, a.a[1], &eq)) return st;
+    // An == operator of the script may remove this entry and collect before the key is given.
+    a.vm.tempRoots.push_back(key);
+    int st = a.vm.Equals(value, a.a[1], &eq);
+    a.vm.tempRoots.pop_back();
+    if (st) return st;
     if (eq) return a.Return(key);
   }
   return a.Return(Value());

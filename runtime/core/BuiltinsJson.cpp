@@ -1,6 +1,7 @@
 // The JSON built-ins. JSON values are the language's own Maps, Arrays, Strings, numbers, Bool
 // and null; only parsing text goes to the engine (Dovrix.dll in the Windows engines).
 #include "Builtins.h"
+#include "WalkPath.h"
 
 namespace vantra {
 
@@ -203,65 +204,106 @@ int FindArrayString(CArgs& a) {
   return a.ReturnInt(-1);
 }
 
-Value Clone(CVm& vm, const Value& v, int depth) {
-  if (depth > 600) return v;
-  if (v.kind == VK_ARRAY) {
-    GcArray* arr = vm.NewArray();
-    for (const Value& item : static_cast<GcArray*>(v.o)->items) arr->items.push_back(Clone(vm, item, depth + 1));
-    return Value::Object(VK_ARRAY, arr);
-  }
-  if (v.kind == VK_MAP) {
-    GcMap* map = vm.NewMap();
-    for (const MapEntry& e : static_cast<GcMap*>(v.o)->entries)
-      if (!e.removed) *map->Insert(e.key) = Clone(vm, e.value, depth + 1);
-    return Value::Object(VK_MAP, map);
-  }
-  return v;
-}
+// Copies of Arrays and Maps all the way down. A value that contains itself has no such copy;
+// a value that shares parts many times over can have one far larger than itself, so the
+// copies count against the live-heap limit as they are made.
+struct CCloner {
+  CVm& vm;
+  CWalkPath path{vm};
+  size_t startBytes = vm.Heap().Bytes();
 
-void Indented(CVm& vm, const Value& v, int indent, int level, std::u16string* out) {
-  auto newline = [&](int lvl) {
-    out->push_back(u'\n');
-    out->append(size_t(indent * lvl), u' ');
-  };
-  if (level > 600) { vm.AppendJson(v, out); return; }
-  if (v.kind == VK_ARRAY) {
-    auto* arr = static_cast<GcArray*>(v.o);
-    if (arr->items.empty()) { *out += u"[]"; return; }
-    out->push_back(u'[');
-    for (size_t i = 0; i < arr->items.size(); ++i) {
-      if (i) out->push_back(u',');
-      newline(level + 1);
-      Indented(vm, arr->items[i], indent, level + 1, out);
-    }
-    newline(level);
-    out->push_back(u']');
-  } else if (v.kind == VK_MAP) {
-    auto* map = static_cast<GcMap*>(v.o);
-    if (map->Size() == 0) { *out += u"{}"; return; }
-    out->push_back(u'{');
-    bool first = true;
-    for (const MapEntry& e : map->entries) {
-      if (e.removed) continue;
-      if (!first) out->push_back(u',');
-      first = false;
-      newline(level + 1);
-      if (e.key.kind == VK_STRING) {
-        vm.AppendJson(e.key, out);
-      } else {
-        std::u16string key;
-        vm.AppendText(e.key, &key);
-        vm.AppendJson(Value::Object(VK_STRING, vm.NewString(key)), out);
+  int Copy(const Value& v, int depth, Value* out) {
+    *out = v;
+    if (depth > 600 || (v.kind != VK_ARRAY && v.kind != VK_MAP)) return ST_OK;
+    if (vm.Heap().Bytes() - startBytes > vm.Limits().memoryLimit)
+      return vm.Error("JSONClone: out of memory: the copy went over the allocation limit of %u MB",
+                      unsigned(vm.Limits().memoryLimit >> 20));
+    if (!path.Enter(v)) return vm.Error("JSONClone: the value contains itself");
+    int st = ST_OK;
+    if (v.kind == VK_ARRAY) {
+      GcArray* arr = vm.NewArray();
+      *out = Value::Object(VK_ARRAY, arr);
+      const std::vector<Value>& items = static_cast<GcArray*>(v.o)->items;
+      arr->items.resize(items.size());
+      vm.Heap().Account(arr->items.capacity() * sizeof(Value));
+      for (size_t i = 0; i < items.size() && st == ST_OK; ++i) st = Copy(items[i], depth + 1, &arr->items[i]);
+    } else {
+      GcMap* map = vm.NewMap();
+      *out = Value::Object(VK_MAP, map);
+      for (const MapEntry& e : static_cast<GcMap*>(v.o)->entries) {
+        if (e.removed) continue;
+        Value item;
+        if ((st = Copy(e.value, depth + 1, &item)) != ST_OK) break;
+        *map->Insert(e.key) = item;
       }
-      *out += u": ";
-      Indented(vm, e.value, indent, level + 1, out);
     }
-    newline(level);
-    out->push_back(u'}');
-  } else {
-    vm.AppendJson(v, out);
+    path.Leave();
+    return st;
   }
-}
+};
+
+// JSON text with one member per line; the same faults as the one-line form.
+struct CIndentedWriter {
+  CVm& vm;
+  int indent;
+  CWalkPath path{vm};
+
+  void NewLine(int level, std::u16string* out) {
+    out->push_back(u'\n');
+    out->append(size_t(indent * level), u' ');
+  }
+
+  int Write(const Value& v, int level, std::u16string* out) {
+    if (level > 600 || (v.kind != VK_ARRAY && v.kind != VK_MAP)) return vm.AppendJson(v, out);
+    if (out->size() * sizeof(char16_t) > vm.Limits().memoryLimit)
+      return vm.Error("out of memory: the text went over the allocation limit of %u MB",
+                      unsigned(vm.Limits().memoryLimit >> 20));
+    if (!path.Enter(v)) return vm.Error("the value contains itself");
+    int st = ST_OK;
+    if (v.kind == VK_ARRAY) {
+      auto* arr = static_cast<GcArray*>(v.o);
+      if (arr->items.empty()) {
+        *out += u"[]";
+      } else {
+        out->push_back(u'[');
+        for (size_t i = 0; i < arr->items.size() && st == ST_OK; ++i) {
+          if (i) out->push_back(u',');
+          NewLine(level + 1, out);
+          st = Write(arr->items[i], level + 1, out);
+        }
+        NewLine(level, out);
+        out->push_back(u']');
+      }
+    } else {
+      auto* map = static_cast<GcMap*>(v.o);
+      if (map->Size() == 0) {
+        *out += u"{}";
+      } else {
+        out->push_back(u'{');
+        bool first = true;
+        for (const MapEntry& e : map->entries) {
+          if (e.removed) continue;
+          if (!first) out->push_back(u',');
+          first = false;
+          NewLine(level + 1, out);
+          if (e.key.kind == VK_STRING) {
+            vm.AppendJson(e.key, out);
+          } else {
+            std::u16string key;
+            vm.AppendText(e.key, &key);
+            vm.AppendJson(Value::Object(VK_STRING, vm.NewString(key)), out);
+          }
+          *out += u": ";
+          if ((st = Write(e.value, level + 1, out)) != ST_OK) break;
+        }
+        NewLine(level, out);
+        out->push_back(u'}');
+      }
+    }
+    path.Leave();
+    return st;
+  }
+};
 
 int Format(CArgs& a) {
   int64_t indent = 0;
@@ -269,9 +311,19 @@ int Format(CArgs& a) {
     if (int st = a.Integer(1, &indent)) return st;
   if (indent < 0 || indent > 16) return a.Fail("indent must be 0 to 16");
   std::u16string out;
-  if (indent == 0) a.vm.AppendJson(a.a[0], &out);
-  else Indented(a.vm, a.a[0], int(indent), 0, &out);
+  CIndentedWriter writer{a.vm, int(indent)};
+  int st = indent == 0 ? a.vm.AppendJson(a.a[0], &out) : writer.Write(a.a[0], 0, &out);
+  if (st != ST_OK) {
+    std::u16string reason;
+    a.vm.AppendText(a.vm.Exception(), &reason);
+    return a.vm.ErrorText(Widen(a.Name()) + u": " + reason);
+  }
   return a.ReturnText(std::move(out));
+}
+
+int Clone(CArgs& a) {
+  CCloner cloner{a.vm};
+  return cloner.Copy(a.a[0], 0, a.result);
 }
 
 }  // namespace
@@ -293,7 +345,7 @@ void RegisterJsonBuiltins(BuiltinFunction* t) {
   t[BI_JSONMergeObject] = Merge;
   t[BI_JSONAddFromObject] = AddFrom;
   t[BI_JSONFindArrayString] = FindArrayString;
-  t[BI_JSONClone] = [](CArgs& a) { return a.Return(Clone(a.vm, a.a[0], 0)); };
+  t[BI_JSONClone] = Clone;
   t[BI_JSONFormat] = Format;
 }
 

@@ -33,7 +33,8 @@ double Acos(double x) { return std::acos(x); }
 int Abs(CArgs& a) {
   const Value& v = a.a[0];
   if (v.kind == VK_INT) return a.ReturnInt(v.i < 0 ? int64_t(0 - uint64_t(v.i)) : v.i);
-  if (v.kind == VK_MONEY) return a.Return(Value::Money(v.i < 0 ? -v.i : v.i));
+  // The smallest Money, like the smallest Int, has no positive twin and wraps to itself.
+  if (v.kind == VK_MONEY) return a.Return(Value::Money(v.i < 0 ? int64_t(0 - uint64_t(v.i)) : v.i));
   double x;
   if (int st = a.Number(0, &x)) return st;
   return a.ReturnDouble(std::fabs(x));
@@ -96,9 +97,10 @@ int Dice(CArgs& a) {
   if (a.Has(1))
     if (int st = a.Integer(1, &count)) return st;
   if (sides <= 0 || count < 0 || count > 1000000) return a.Fail("invalid dice");
-  int64_t total = 0;
-  for (int64_t i = 0; i < count; ++i) total += 1 + int64_t(NextRandom(a.vm) % uint64_t(sides));
-  return a.ReturnInt(total);
+  // The total wraps as Int addition does when huge dice overflow it.
+  uint64_t total = 0;
+  for (int64_t i = 0; i < count; ++i) total += 1 + NextRandom(a.vm) % uint64_t(sides);
+  return a.ReturnInt(int64_t(total));
 }
 
 int IntOrDouble(CArgs& a, double d) {
@@ -119,7 +121,9 @@ int Round(CArgs& a) {
     int64_t q = v.i / unit, r = v.i % unit;
     if (r * 2 >= unit) ++q;
     else if (r * 2 <= -unit) --q;
-    return a.Return(Value::Money(q * unit));
+    int64_t rounded;
+    if (__builtin_mul_overflow(q, unit, &rounded)) return a.Fail("result out of range");
+    return a.Return(Value::Money(rounded));
   }
   double x;
   if (int st = a.Number(0, &x)) return st;
@@ -154,14 +158,18 @@ int Fold(CArgs& a, int mode) {  // 0 sum, 1 min, 2 max
   // The running sum may be a value an operator of the script just made: keep it rooted while
   // further operators run.
   size_t rootAt = a.vm.tempRoots.size();
-  a.vm.tempRoots.push_back(Value());
+  a.vm.tempRoots.resize(rootAt + 2);
   int st = ST_OK;
   for (unsigned i = 0; i < a.n && st == ST_OK; ++i) {
     const Value& v = a.a[i];
     if (v.kind == VK_ARRAY) {
       auto* arr = static_cast<GcArray*>(v.o);
       for (size_t k = 0; k < arr->items.size() && st == ST_OK; ++k) {
-        st = take(arr->items[k]);
+        // A rooted copy: the script's operators may grow the array, which moves its elements,
+        // or drop this element from it while it is being compared.
+        Value item = arr->items[k];
+        a.vm.tempRoots[rootAt + 1] = item;
+        st = take(item);
         a.vm.tempRoots[rootAt] = acc;
       }
     } else {

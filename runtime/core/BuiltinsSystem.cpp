@@ -41,13 +41,29 @@ int GiveWay(CArgs& a, WaitKind kind, const Value& on, double deadline) {
   return a.vm.Wait(kind, on, deadline);
 }
 
+// The longest wait a script may ask for, in milliseconds (about 31,000 years): the scheduler
+// counts sleeps in microseconds of 64 bits, and a duration with no number of them never ends.
+constexpr double kLongestWaitMs = 1e15;
+
+int Duration(CArgs& a, unsigned i, double* ms) {
+  if (int st = a.Number(i, ms)) return st;
+  if (!(*ms <= kLongestWaitMs)) return a.Fail("duration out of range");
+  return ST_OK;
+}
+
 int Deadline(CArgs& a, unsigned i, double* deadline) {
   *deadline = -1;
   if (!a.Has(i)) return ST_OK;
   double ms;
-  if (int st = a.Number(i, &ms)) return st;
+  if (int st = Duration(a, i, &ms)) return st;
   if (ms >= 0) *deadline = a.vm.NowMs() + ms;
   return ST_OK;
+}
+
+int Sleep(CArgs& a) {
+  double ms;
+  if (int st = Duration(a, 0, &ms)) return st;
+  return GiveWay(a, WK_SLEEP, Value(), a.vm.NowMs() + (ms > 0 ? ms : 0));
 }
 
 bool Waitable(const Value& v) { return v.kind == VK_FIBER || v.kind == VK_HANDLE; }
@@ -56,11 +72,7 @@ int WaitOne(CArgs& a) {
   const Value& on = a.a[0];
   double deadline;
   if (int st = Deadline(a, 1, &deadline)) return st;
-  if (on.IsNumber()) {
-    double ms;
-    a.Number(0, &ms);
-    return GiveWay(a, WK_SLEEP, Value(), a.vm.NowMs() + (ms > 0 ? ms : 0));
-  }
+  if (on.IsNumber()) return Sleep(a);
   if (!Waitable(on)) return a.vm.Error("%s: cannot wait for %s", a.Name(), KindName(on.kind));
   if (on.o == a.vm.Current()) return a.Fail("a fiber cannot wait for itself");
   return GiveWay(a, on.kind == VK_FIBER ? WK_FIBER : WK_HANDLE, on, deadline);
@@ -268,11 +280,7 @@ void RegisterSystemBuiltins(BuiltinFunction* t) {
   };
   t[BI_wait] = WaitOne;
   t[BI_waitall] = WaitAll;
-  t[BI_sleep] = [](CArgs& a) {
-    double ms;
-    if (int st = a.Number(0, &ms)) return st;
-    return GiveWay(a, WK_SLEEP, Value(), a.vm.NowMs() + (ms > 0 ? ms : 0));
-  };
+  t[BI_sleep] = Sleep;
   t[BI_print] = [](CArgs& a) { return Print(a, false); };
   t[BI_println] = [](CArgs& a) { return Print(a, true); };
   t[BI_newasync] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcAsync>())); };

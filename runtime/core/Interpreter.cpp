@@ -3,6 +3,7 @@
 // recursing in C++, so deep script recursion costs no native stack and fibers are plain data.
 #include "BuiltinTable.h"
 #include "ByteCodeFormat.h"
+#include "NumericRange.h"
 #include "Vm.h"
 
 namespace vantra {
@@ -585,7 +586,8 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         const Value& k = R[B_];
         if (o.kind == VK_ARRAY) {
           auto* arr = static_cast<GcArray*>(o.o);
-          int64_t i = k.kind == VK_INT ? k.i : (k.kind == VK_DOUBLE && k.d == int64_t(k.d) ? int64_t(k.d) : -1);
+          int64_t i = -1;
+          if (!WholeIndex(k, &i)) i = -1;
           if (i < 0 || uint64_t(i) >= arr->items.size()) { VM_SAVE(); st = Error("index out of range"); goto on_status; }
           arr->items.erase(arr->items.begin() + i);
         } else if (o.kind == VK_MAP) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "ByteCodeFormat.h"
+#include "NumericRange.h"
 #include "Vm.h"
 
 namespace vantra {
@@ -115,18 +116,12 @@ int CVm::SetMember(const Value& obj, uint32_t nameConst, const std::u16string& n
   }
 }
 
-static bool IndexOf(const Value& k, int64_t* i) {
-  if (k.kind == VK_INT) { *i = k.i; return true; }
-  if (k.kind == VK_DOUBLE && std::floor(k.d) == k.d && std::fabs(k.d) < 9e18) { *i = int64_t(k.d); return true; }
-  return false;
-}
-
 int CVm::GetIndex(const Value& obj, const Value& key, Value* out) {
   switch (obj.kind) {
     case VK_ARRAY: {
       auto* arr = static_cast<GcArray*>(obj.o);
       int64_t i;
-      if (!IndexOf(key, &i)) return Error("invalid index %s", KindName(key.kind));
+      if (!WholeIndex(key, &i)) return Error("invalid index %s", KindName(key.kind));
       if (i < 0 || uint64_t(i) >= arr->items.size()) return Error("index out of range");
       *out = arr->items[size_t(i)];
       return ST_OK;
@@ -139,7 +134,7 @@ int CVm::GetIndex(const Value& obj, const Value& key, Value* out) {
     case VK_STRING: {
       auto* s = static_cast<GcString*>(obj.o);
       int64_t i;
-      if (!IndexOf(key, &i)) return Error("invalid index %s", KindName(key.kind));
+      if (!WholeIndex(key, &i)) return Error("invalid index %s", KindName(key.kind));
       if (i < 0 || uint64_t(i) >= s->text.size()) return Error("index out of range");
       *out = Str(std::u16string(1, s->text[size_t(i)]));
       return ST_OK;
@@ -160,7 +155,7 @@ int CVm::SetIndex(const Value& obj, const Value& key, const Value& v) {
     case VK_ARRAY: {
       auto* arr = static_cast<GcArray*>(obj.o);
       int64_t i;
-      if (!IndexOf(key, &i)) return Error("invalid index %s", KindName(key.kind));
+      if (!WholeIndex(key, &i)) return Error("invalid index %s", KindName(key.kind));
       if (i >= 0 && uint64_t(i) == arr->items.size()) {
         size_t before = arr->items.capacity();
         arr->items.push_back(v);

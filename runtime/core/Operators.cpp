@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "NumericRange.h"
 #include "Vm.h"
 
 namespace vantra {
@@ -22,9 +23,6 @@ bool IsNumeric(const Value& v) { return v.IsNumber() || v.kind == VK_BOOL; }
 
 Value AsIntLike(const Value& v) { return v.kind == VK_BOOL ? Value::Int(v.b ? 1 : 0) : v; }
 
-// Rounds half away from zero.
-int64_t RoundHalfAway(double d) { return int64_t(d < 0 ? std::ceil(d - 0.5) : std::floor(d + 0.5)); }
-
 // a * b / 10000 with the product rounded half away from zero, without overflowing in between.
 int64_t MoneyMul(int64_t a, int64_t b) {
   __int128 p = __int128(a) * b;
@@ -32,6 +30,15 @@ int64_t MoneyMul(int64_t a, int64_t b) {
   if (r * 2 >= kMoneyScale) ++q;
   else if (r * 2 <= -kMoneyScale) --q;
   return int64_t(q);
+}
+
+// Conversions that do not fit throw, so that a script can catch them rather than go on with a
+// number it never had.
+int OutOfRange(CVm& vm, const Value& v, const char* type) {
+  std::u16string text;
+  vm.AppendText(v, &text);
+  if (v.kind == VK_STRING) text = u"\"" + text + u"\"";
+  return vm.ErrorText(u"cannot convert " + text + u" to " + Widen(type) + u": out of range");
 }
 
 }  // namespace
@@ -46,10 +53,15 @@ int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
     return Error("invalid operand object");
   }
   if (op == OP_ADD && (a0.kind == VK_STRING || b0.kind == VK_STRING)) {
-    std::u16string text;
-    if (int st = ToText(a0, &text)) return st;
-    std::u16string right;
-    if (int st = ToText(b0, &right)) return st;
+    // The right operand is copied and rooted before the left one's toString runs: that may
+    // move or drop whatever the caller found it in.
+    Value b = b0;
+    tempRoots.push_back(b);
+    std::u16string text, right;
+    int st = ToText(a0, &text);
+    if (st == ST_OK) st = ToText(b, &right);
+    tempRoots.pop_back();
+    if (st) return st;
     text += right;
     heap_.Account(text.size() * 2);
     *out = Str(std::move(text));
@@ -97,21 +109,28 @@ int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
   }
   if (a.kind == VK_MONEY || b.kind == VK_MONEY) {
     bool bothMoney = a.kind == VK_MONEY && b.kind == VK_MONEY;
-    // Int counts whole units; scale it unless it is the factor or divisor of a product.
-    int64_t x = a.kind == VK_MONEY ? a.i : a.i * kMoneyScale;
-    int64_t y = b.kind == VK_MONEY ? b.i : b.i * kMoneyScale;
+    // Int counts whole units; an Int too large to count in 1/10000 units has no Money form.
+    int64_t x = a.i, y = b.i;
+    if ((a.kind == VK_INT && !IntToMoney(a.i, &x)) || (b.kind == VK_INT && !IntToMoney(b.i, &y)))
+      return Error("money out of range");
     switch (op) {
       case OP_ADD: *out = Value::Money(int64_t(uint64_t(x) + uint64_t(y))); break;
       case OP_SUB: *out = Value::Money(int64_t(uint64_t(x) - uint64_t(y))); break;
       case OP_MUL: *out = Value::Money(MoneyMul(x, y)); break;
       case OP_DIV:
         if (y == 0) return Error("division by zero");
-        if (bothMoney) *out = Value::Double(double(x) / double(y));
-        else *out = Value::Money(RoundHalfAway(double(x) / double(y) * kMoneyScale));
+        if (bothMoney) {
+          *out = Value::Double(double(x) / double(y));
+        } else {
+          int64_t q;
+          if (!RoundToInt64(double(x) / double(y) * kMoneyScale, &q)) return Error("money out of range");
+          *out = Value::Money(q);
+        }
         break;
       default:
         if (y == 0) return Error("division by zero");
-        *out = Value::Money(x % y);
+        // The hardware traps on the smallest value % -1 although the remainder is plainly 0.
+        *out = Value::Money(y == -1 ? 0 : x % y);
         break;
     }
     return ST_OK;
@@ -210,17 +229,14 @@ int CVm::Convert(const Value& v, unsigned type, Value* out) {
         case VK_INT: n = v.i; break;
         case VK_MONEY: n = v.i / kMoneyScale; break;
         case VK_DOUBLE:
-          if (!(v.d == v.d)) n = 0;
-          else if (v.d >= 9.2233720368547758e18) n = INT64_MAX;
-          else if (v.d <= -9.2233720368547758e18) n = INT64_MIN;
-          else n = int64_t(v.d);
+          if (!DoubleToInt64(v.d, &n)) return OutOfRange(*this, v, tname);
           break;
         case VK_STRING: {
           const std::u16string& s = static_cast<GcString*>(v.o)->text;
           if (!ParseInteger(s, &n)) {
             double d;
             if (!ParseDouble(s, &d)) return ErrorText(u"cannot convert \"" + s + u"\" to " + Widen(tname));
-            n = int64_t(d);
+            if (!DoubleToInt64(d, &n)) return OutOfRange(*this, v, tname);
           }
           break;
         }
@@ -256,9 +272,13 @@ int CVm::Convert(const Value& v, unsigned type, Value* out) {
       switch (v.kind) {
         case VK_NULL: break;
         case VK_BOOL: m = v.b ? kMoneyScale : 0; break;
-        case VK_INT: m = v.i * kMoneyScale; break;
+        case VK_INT:
+          if (!IntToMoney(v.i, &m)) return OutOfRange(*this, v, "money");
+          break;
         case VK_MONEY: m = v.i; break;
-        case VK_DOUBLE: m = RoundHalfAway(v.d * kMoneyScale); break;
+        case VK_DOUBLE:
+          if (!DoubleToMoney(v.d, &m)) return OutOfRange(*this, v, "money");
+          break;
         case VK_STRING: {
           const std::u16string& s = static_cast<GcString*>(v.o)->text;
           if (!ParseMoney(s, &m)) return ErrorText(u"cannot convert \"" + s + u"\" to money");

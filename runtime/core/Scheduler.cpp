@@ -1,6 +1,7 @@
 // Fibers: cooperative, on one thread, run round robin in creation order. A fiber gives way only
 // from a built-in (yield, sleep, wait, ...) called by the outermost interpreter loop of that
 // fiber, so its whole state is its stack and frames.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -160,7 +161,8 @@ int CVm::RunUntilDone(GcFiber* target) {
         continue;
       }
       double ms = earliest - NowMs();
-      if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(ms * 1000)));
+      // Sleep in slices of at most a day, so the count of microseconds always fits.
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::min(ms, 864e5) * 1000)));
       continue;
     }
     Resume(pick);

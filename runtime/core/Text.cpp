@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Vm.h"
+#include "WalkPath.h"
 
 namespace vantra {
 
@@ -110,6 +111,9 @@ bool ParseInteger(const std::u16string& text, int64_t* out) {
   int base = 10;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) { base = 16; p += 2; }
   if (!*p) return false;
+  // Hexadecimal spells any 64-bit pattern; a decimal number must fit the signed range, so that
+  // a longer one is out of range rather than some other number.
+  uint64_t limit = base == 16 ? UINT64_MAX : negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   uint64_t v = 0;
   for (; *p; ++p) {
     int digit;
@@ -117,6 +121,7 @@ bool ParseInteger(const std::u16string& text, int64_t* out) {
     else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
     else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
     else return false;
+    if (v > (limit - uint64_t(digit)) / uint64_t(base)) return false;
     v = v * uint64_t(base) + uint64_t(digit);
   }
   *out = negative ? int64_t(0 - v) : int64_t(v);
@@ -147,7 +152,11 @@ bool ParseMoney(const std::u16string& text, int64_t* out) {
   uint64_t whole = 0, frac = 0;
   int fracDigits = 0;
   bool any = false;
-  for (; *p >= '0' && *p <= '9'; ++p, any = true) whole = whole * 10 + uint64_t(*p - '0');
+  const uint64_t wholeLimit = (uint64_t(INT64_MAX) + 1) / kMoneyScale;  // checked exactly below
+  for (; *p >= '0' && *p <= '9'; ++p, any = true) {
+    if (whole > (wholeLimit - uint64_t(*p - '0')) / 10) return false;
+    whole = whole * 10 + uint64_t(*p - '0');
+  }
   if (*p == '.') {
     ++p;
     for (; *p >= '0' && *p <= '9'; ++p, any = true) {
@@ -158,6 +167,7 @@ bool ParseMoney(const std::u16string& text, int64_t* out) {
   if (!any || *p) return false;
   while (fracDigits < 4) { frac *= 10; ++fracDigits; }
   uint64_t units = whole * uint64_t(kMoneyScale) + frac;
+  if (units > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) return false;
   *out = negative ? int64_t(0 - units) : int64_t(units);
   return true;
 }
@@ -187,10 +197,14 @@ static void JsonQuote(const std::u16string& s, std::u16string* out) {
 namespace {
 
 // The string form; `callScript` false gives objects as [CName] without running toString().
+// A container inside itself is written as [...] or {...}, or is an error for JSON text, which
+// has no way to say it; text past the live-heap limit is an error (the writer stops there).
 struct CTextWriter {
   CVm& vm;
   bool callScript;
+  bool cycleFails = false;
   int depth = 0;
+  CWalkPath path{vm};
 
   int Json(const Value& v, std::u16string* out) {
     switch (v.kind) {
@@ -219,6 +233,14 @@ struct CTextWriter {
       case VK_STRING: *out += static_cast<GcString*>(v.o)->text; return ST_OK;
       case VK_ARRAY: case VK_MAP: {
         if (depth > 64) { *out += u"..."; return ST_OK; }
+        if (out->size() * sizeof(char16_t) > vm.Limits().memoryLimit)
+          return vm.Error("out of memory: the text went over the allocation limit of %u MB",
+                          unsigned(vm.Limits().memoryLimit >> 20));
+        if (!path.Enter(v)) {
+          if (cycleFails) return vm.Error("the value contains itself");
+          *out += v.kind == VK_ARRAY ? u"[...]" : u"{...}";
+          return ST_OK;
+        }
         ++depth;
         int st = ST_OK;
         if (v.kind == VK_ARRAY) {
@@ -226,7 +248,8 @@ struct CTextWriter {
           out->push_back(u'[');
           for (size_t i = 0; i < arr->items.size() && st == ST_OK; ++i) {
             if (i) out->push_back(u',');
-            st = Json(arr->items[i], out);
+            Value item = arr->items[i];  // toString may grow the array under it
+            st = Json(item, out);
           }
           out->push_back(u']');
         } else {
@@ -234,7 +257,7 @@ struct CTextWriter {
           out->push_back(u'{');
           bool first = true;
           for (size_t i = 0; i < map->entries.size() && st == ST_OK; ++i) {
-            const MapEntry& e = map->entries[i];
+            MapEntry e = map->entries[i];  // toString may grow the map under it
             if (e.removed) continue;
             if (!first) out->push_back(u',');
             first = false;
@@ -247,6 +270,7 @@ struct CTextWriter {
           }
           out->push_back(u'}');
         }
+        path.Leave();
         --depth;
         return st;
       }
@@ -286,9 +310,10 @@ int CVm::ToText(const Value& v, std::u16string* out) {
   return w.Plain(v, out);
 }
 
-void CVm::AppendJson(const Value& v, std::u16string* out) {
+int CVm::AppendJson(const Value& v, std::u16string* out) {
   CTextWriter w{*this, false};
-  w.Json(v, out);
+  w.cycleFails = true;
+  return w.Json(v, out);
 }
 
 void CVm::AppendText(const Value& v, std::u16string* out) {

@@ -130,6 +130,10 @@ void CVm::MarkRoots() {
   for (const Value& v : konst_) heap_.Mark(v);
   for (const Value& v : globals_) heap_.Mark(v);
   for (const Value& v : tempRoots) heap_.Mark(v);
+  for (const NativeCall& c : nativeCalls_) {
+    for (unsigned i = 0; i < c.count; ++i) heap_.Mark(c.args[i]);
+    heap_.Mark(*c.result);
+  }
   for (GcFiber* f : fibers_) heap_.MarkObject(f);
   heap_.MarkObject(main_);
   heap_.MarkObject(current_);
@@ -187,7 +191,12 @@ int CVm::Run(const std::vector<std::u16string>& args) {
   }
   const Value& r = main_->result;
   if (r.kind == VK_INT) return int(r.i);
-  if (r.kind == VK_DOUBLE) return int(r.d);
+  if (r.kind == VK_DOUBLE) {
+    // A Double beyond the exit codes gives the nearest one (and NaN 0), not whatever the
+    // processor makes of an impossible conversion.
+    if (!(r.d == r.d)) return 0;
+    return r.d >= 2147483647.0 ? 2147483647 : r.d <= -2147483648.0 ? -2147483647 - 1 : int(r.d);
+  }
   if (r.kind == VK_MONEY) return int(r.i / kMoneyScale);
   return 0;
 }

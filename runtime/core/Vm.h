@@ -86,7 +86,8 @@ class CVm {
   // The string form of a value (toString() of objects is called).
   int ToText(const Value& v, std::u16string* out);
   void AppendText(const Value& v, std::u16string* out);  // no script calls: [CName] for objects
-  void AppendJson(const Value& v, std::u16string* out);  // JSON form, no script calls
+  // JSON form, no script calls; throws for a value that contains itself or text too large.
+  int AppendJson(const Value& v, std::u16string* out);
   int Equals(const Value& a, const Value& b, bool* eq);
   int Less(const Value& a, const Value& b, bool orEqual, bool* result);
   int Arith(unsigned op, const Value& a, const Value& b, Value* out);
@@ -135,6 +136,15 @@ class CVm {
   void MarkRoots();
   void Report(const Value& exc);
   int CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameConst, bool* pushed);
+
+  // The arguments and result of each built-in running now: a built-in that calls back into the
+  // script keeps them in the interpreter's locals, which the collector does not see.
+  struct NativeCall {
+    const Value* args;
+    unsigned count;
+    const Value* result;
+  };
+  std::vector<NativeCall> nativeCalls_;
 
   IVmHost* host_;
   VmLimits limits_;
