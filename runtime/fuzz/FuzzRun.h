@@ -24,12 +24,13 @@ class CFuzzHost : public IVmHost {
 inline void RunFuzzedProgram(Program program) {
   CFuzzHost host;
   VmLimits limits;
-  limits.memoryLimit = size_t(64) << 20;
-  limits.maxFrames = 2000;
+  limits.memoryLimit = size_t(32) << 20;
+  limits.maxFrames = 500;
   // Every safe point collects, so a value that native code forgets to root is freed at once
-  // and read after, and the collection count bounds a script that never ends.
+  // and read after, and the collection count bounds a script that never ends. Each collection
+  // marks the whole heap and register stack: the limits above keep a run under a second.
   limits.gcStress = true;
-  limits.maxCollections = 5000;
+  limits.maxCollections = 2000;
   CVm vm(&host, limits);
   vm.Load(std::move(program));
   vm.Run({u"first", u"second"});

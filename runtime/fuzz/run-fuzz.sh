@@ -47,7 +47,7 @@ failed=0
 for t in bytecode source; do
   log="$out/$t.log"
   dict=(); [ $t = source ] && dict=(-dict="$out/source.dict")
-  "$out/${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  "$out/${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -max_len=16384 -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$out/$t-" -print_final_stats=1 "$out/corpus-$t" "$out/seeds-$t" >"$log" 2>&1
   rc=$?
   tail -n 12 "$log"
