@@ -514,15 +514,21 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
       VM_CASE(OP_CLOSURE) {
         uint32_t x = *pc++;
         const FunctionInfo& target = prog_.functions[x];
+        // The loader checks a capture against the enclosing function's declared captures, but
+        // the chunk, main, bound methods and operator calls run with a closure that has none.
+        size_t outer = fr->closure ? fr->closure->upvalues.size() : 0;
+        for (uint32_t from : target.captures) {
+          if ((from & kCaptureFromUpvalue) && (from & ~kCaptureFromUpvalue) >= outer) {
+            VM_SAVE();
+            st = Error("no captured value %u", unsigned(from & ~kCaptureFromUpvalue));
+            goto on_status;
+          }
+        }
         auto* fo = heap_.New<GcFunction>();
         fo->function = x;
         fo->upvalues.reserve(target.captures.size());
-        for (uint32_t from : target.captures) {
-          if (from & kCaptureFromUpvalue)
-            fo->upvalues.push_back(fr->closure ? fr->closure->upvalues[from & ~kCaptureFromUpvalue] : Value());
-          else
-            fo->upvalues.push_back(R[from]);
-        }
+        for (uint32_t from : target.captures)
+          fo->upvalues.push_back(from & kCaptureFromUpvalue ? fr->closure->upvalues[from & ~kCaptureFromUpvalue] : R[from]);
         R[A_] = Value::Object(VK_FUNCTION, fo);
         VM_NEXT;
       }
@@ -578,7 +584,11 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
             have = true;
           }
         }
-        if (!have) pc += int32_t(x);
+        if (!have) {
+          pc += int32_t(x);
+          // A loop may be closed by this jump as well as by JMP: it too is a safe point.
+          if (int32_t(x) < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        }
         VM_NEXT;
       }
       VM_CASE(OP_DELINDEX) {
@@ -632,13 +642,20 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
     for (;;) {
       fr = &f->frames.back();
       const HandlerEntry* found = nullptr;
-      for (const HandlerEntry& h : fr->fn->handlers)
-        if (h.start <= fr->ipc && fr->ipc < h.end) { found = &h; break; }
+      if (!halted_)  // a stopped script unwinds past every handler
+        for (const HandlerEntry& h : fr->fn->handlers)
+          if (h.start <= fr->ipc && fr->ipc < h.end) { found = &h; break; }
       if (found) {
         f->stack[fr->base + found->reg] = exception_;
         fr->pc = found->handler;
         traceCaptured_ = false;
         VM_LOAD();
+        // A handler may lie inside (or fall into) the range it guards, so throw and catch can
+        // loop without a backward jump while each error allocates: entering it is a safe point.
+        if (heap_.Bytes() > heap_.Threshold()) {
+          ip = pc;
+          VM_CHECK(CheckMemory());
+        }
         break;
       }
       f->frames.pop_back();

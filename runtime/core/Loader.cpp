@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ByteCodeReader.h"
+#include "Opcodes.h"
 #include "Program.h"
 
 namespace vantra {
@@ -85,6 +86,10 @@ bool LoadProgram(const uint8_t* data, size_t size, Program* out, std::string* er
     f.line = from.line;
     f.captures = std::move(from.captures);
     f.code = std::move(from.code);
+    // The format lets code fall off its end (or jump there) to return null, and a comparison
+    // peeks at the word after it for a fused jump: one RETNULL past the end makes both plain
+    // instructions, so the interpreter needs no end check.
+    f.code.push_back(Encode(OP_RETNULL, 0, 0, 0));
     f.lines = std::move(from.lines);
     f.handlers = std::move(from.handlers);
     f.displayName = out->constants[f.name].s;

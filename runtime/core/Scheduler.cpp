@@ -9,10 +9,19 @@
 
 namespace vantra {
 
-double CVm::NowMs() const {
+double IVmHost::NowMs() {
   using namespace std::chrono;
   return double(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count()) / 1000.0;
 }
+
+void IVmHost::SleepMs(double ms) {
+  // The scheduler looks again after each wait, so a far deadline costs a wake-up a second
+  // instead of a duration that does not fit the clock's integer.
+  if (ms > 1000) ms = 1000;
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(ms * 1000)));
+}
+
+double CVm::NowMs() const { return host_->NowMs(); }
 
 int CVm::Wait(WaitKind kind, const Value& on, double deadline) {
   GcFiber* f = current_;
@@ -138,6 +147,11 @@ int CVm::RunUntilDone(GcFiber* target) {
       exception_ = target->result;
       return ST_THROW;
     }
+    if (halted_) {
+      target->state = FS_FAILED;
+      target->result = exception_;
+      continue;
+    }
     GcFiber* pick = nullptr;
     size_t n = fibers_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -161,8 +175,7 @@ int CVm::RunUntilDone(GcFiber* target) {
         continue;
       }
       double ms = earliest - NowMs();
-      // Sleep in slices of at most a day, so the count of microseconds always fits.
-      if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(std::min(ms, 864e5) * 1000)));
+      if (ms > 0) host_->SleepMs(ms);
       continue;
     }
     Resume(pick);

@@ -148,6 +148,10 @@ bool CVm::Collect() {
 
 int CVm::CheckMemory() {
   if (heap_.Bytes() <= heap_.Threshold()) return ST_OK;
+  if (limits_.maxCollections && heap_.collections >= limits_.maxCollections) {
+    halted_ = true;
+    return Error("stopped: the script went over its run budget");
+  }
   if (Collect()) return ST_OK;
   // Let the script's own data go so that the message can be made and reported.
   return Error("out of memory: the script went over its allocation limit of %u MB",

@@ -39,6 +39,10 @@ class IVmHost {
   virtual bool WriteFileText(const std::u16string& path, const std::u16string& text, bool append) {
     (void)path; (void)text; (void)append; return false;
   }
+  // The monotonic clock in milliseconds, and waiting on it. A host that runs scripts
+  // unattended gives a clock that a wait advances at once.
+  virtual double NowMs();
+  virtual void SleepMs(double ms);
   // fetch(url[, options]): an HTTP request; *result a Map with "status", "headers", "body".
   virtual int Fetch(CVm& vm, const std::u16string& url, const Value& options, Value* result);
   // eventsource(url[, options]): a Handle whose read() gives the next event.
@@ -52,6 +56,9 @@ struct VmLimits {
   int maxNativeDepth = 150;        // script called back from native code (sort comparers, ...)
   size_t memoryLimit = size_t(1) << 30;  // live heap bytes
   bool gcStress = false;           // collect at every safe point
+  // Stops the script, past its handlers, after this many collections (0: never). With gcStress
+  // every safe point collects, so this bounds any run: unattended runs (the fuzzers) use it.
+  size_t maxCollections = 0;
 };
 
 class CVm {
@@ -159,6 +166,7 @@ class CVm {
   Value exception_;
   std::vector<TraceLine> trace_;
   bool traceCaptured_ = false;
+  bool halted_ = false;  // over the run budget: no handler catches, every fiber fails
   std::u16string uncaught_;
 };
 
