@@ -3,6 +3,7 @@
 #include "CustomMenu.h"
 #include "FailureText.h"
 #include "MenuStatus.h"
+#include "ProjectTree.h"
 #include "RegistrySettings.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -81,14 +82,7 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
   return E_NOTIMPL;
 }
 
-CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) {
-  if (!item) return nullptr;
-  TVITEMW tv{};
-  tv.mask = TVIF_PARAM;
-  tv.hItem = item;
-  if (!SendMessageW(m_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return nullptr;
-  return reinterpret_cast<CProjectFile*>(tv.lParam);
-}
+CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) { return ProjectFileOfTreeItem(m_tree, item); }
 
 void CVantraProject::OpenTreeItem(HTREEITEM item) {
   CProjectFile* file = FileFromTreeItem(item);

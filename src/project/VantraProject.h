@@ -39,7 +39,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
   STDMETHODIMP Exec(const GUID* group, DWORD command, DWORD option, VARIANT* input, VARIANT* output) override;
 
-  // The project document (document/ProjectDocument.cpp).
+  // The project document (document/ProjectDocument.cpp); what needs no window is in
+  // document/ProjectFileList, the tree items in document/ProjectTree.
   HRESULT Open(HWND parent, const RECT* rect, const wchar_t* path);
   HRESULT UpdateFileList();
   HRESULT SaveProject();

@@ -71,7 +71,7 @@ TEST_F(ProjectFilesTest, OpeningShowsTheFileInANewActiveTab) {
   ASSERT_EQ(2, Strip()->Count());
   EXPECT_EQ(Entry(L"b.vantra"), ActiveEntry());
   EXPECT_EQ(0, ActiveIndex());
-  EXPECT_STREQ(L"b.vantra", RStrChars(Strip()->TabAt(0)->name));
+  EXPECT_STREQ(L"b.vantra", Strip()->TabAt(0)->name.Chars());
   EXPECT_EQ(L"print(2);", EditorText());
   // Showing an open file again does not read the disk: its edits stay.
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L"a.vantra")));

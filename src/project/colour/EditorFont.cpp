@@ -3,6 +3,7 @@
 #include "HResult.h"
 #include "RegistryKey.h"
 #include "RegistrySettings.h"
+#include "ScopedRegKey.h"
 #include "TComPtr.h"
 #include "VantraProject.h"
 
@@ -39,13 +40,12 @@ HRESULT CopyFaceName(wchar_t* target, const wchar_t* source) {
 
 HRESULT CVantraProject::LoadEditorFont() {
   if (!m_editor) return E_UNEXPECTED;
-  HKEY key = nullptr;
+  CScopedRegKey key;
   LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   EDITOR_FONT_RECORD record;
   DWORD type = 0, size = sizeof(record);
   status = RegQueryValueExW(key, kEditorFontValue, nullptr, &type, reinterpret_cast<BYTE*>(&record), &size);
-  RegCloseKey(key);
   // A value larger than the record reads as "more data"; it is as unusable as a shorter one.
   if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && size != sizeof(record)))
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -102,11 +102,10 @@ HRESULT CVantraProject::SaveEditorFont(int pointSize) {
   hr = CopyFaceName(record.faceName, font.lfFaceName);
   if (FAILED(hr)) return hr;
 
-  HKEY key = nullptr;
+  CScopedRegKey key;
   hr = OpenOrCreateKey(kSettingsKeyPath, KEY_WRITE, &key);
   if (FAILED(hr)) return hr;
   LSTATUS status = RegSetValueExW(key, kEditorFontValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&record),
                                   sizeof(record));
-  RegCloseKey(key);
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }

@@ -5,28 +5,15 @@
 #include "DecodeText.h"
 #include "DisplayMetrics.h"
 #include "HResult.h"
-#include "MemoryStream.h"
+#include "ProjectFileList.h"
+#include "ProjectTree.h"
 #include "ResolvePath.h"
+#include "ScopedRStr.h"
 #include "TComPtr.h"
 #include "TextFile.h"
 #include "VantraProject.h"
 #include "resource.h"
 #include "ProjectKeys.h"
-
-namespace {
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text, int image, int selectedImage, LPARAM param) {
-  TVINSERTSTRUCTW insert{};
-  insert.hParent = parent;
-  insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-  insert.item.pszText = const_cast<wchar_t*>(text);
-  insert.item.iImage = image;
-  insert.item.iSelectedImage = selectedImage;
-  insert.item.lParam = param;
-  SetLastError(0);
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-}  // namespace
 
 HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path) {
   const wchar_t* lastSlash = wcsrchr(path, L'\\');
@@ -65,7 +52,7 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   if (nameLength >= MAX_PATH) return kBufferTooSmall;
   wmemcpy(rootText, name, nameLength);
   rootText[nameLength] = 0;
-  m_rootItem = InsertTreeItem(m_tree, TVI_ROOT, rootText, 0, 1, 0);
+  m_rootItem = InsertProjectTreeItem(m_tree, TVI_ROOT, rootText, 0, 1, nullptr);
   if (!m_rootItem) return HResultFromLastError();
 
   hr = LoadDocument(path);
@@ -120,13 +107,12 @@ HRESULT CVantraProject::ReadFileList() {
     hr = files->GetObject(index, &item);
     if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list is not an object.");
     TComPtr<IJSONValue> pathValue;
-    RStr filePath = 0;
+    CScopedRStr filePath;
     hr = FindProjectValue(item.Get(), ProjectKey::kPath, &pathValue);
     if (SUCCEEDED(hr)) hr = pathValue->GetString(&filePath);
     if (FAILED(hr)) return Fail(hr, L"An element of the \"files\" list has no \"path\" text.");
     CProjectFile* entry = nullptr;
-    hr = AddFileEntry(filePath, &entry);
-    RStrRelease(filePath);
+    hr = AddFileEntry(filePath.Get(), &entry);
     if (FAILED(hr)) return hr;
     TComPtr<IJSONValue> defaultValue;
     if (SUCCEEDED(FindProjectValue(item.Get(), ProjectKey::kDefault, &defaultValue))) {
@@ -162,7 +148,7 @@ HRESULT CVantraProject::AddFileEntry(RStr path, CProjectFile** entry) {
     file->fullPathLength = static_cast<UINT32>(fullLength);
     const wchar_t* text = RStrChars(path);
     const wchar_t* slash = wcsrchr(text, L'\\');
-    file->treeItem = InsertTreeItem(m_tree, m_rootItem, slash ? slash + 1 : text, 2, 2, reinterpret_cast<LPARAM>(file));
+    file->treeItem = InsertProjectTreeItem(m_tree, m_rootItem, slash ? slash + 1 : text, 2, 2, file);
     if (!file->treeItem) hr = HResultFromLastError();
   }
   if (FAILED(hr)) {
@@ -175,57 +161,11 @@ HRESULT CVantraProject::AddFileEntry(RStr path, CProjectFile** entry) {
   return S_OK;
 }
 
-CProjectFile* CVantraProject::FindDefaultFile() {
-  for (int64_t i = 0; i < m_files.entries.count; ++i) {
-    CProjectFile* file = static_cast<CProjectFile*>(m_files.entries.data[i].value);
-    if (file->isDefault) return file;
-  }
-  return nullptr;
-}
+// The document's own parts live in ProjectFileList; the window adds its tree and file table.
+CProjectFile* CVantraProject::FindDefaultFile() { return FindDefaultEntry(m_files); }
 
-bool CVantraProject::IsWebProject() {
-  if (!m_document) return false;
-  TComPtr<IJSONValue> target;
-  if (FAILED(FindProjectValue(m_document, ProjectKey::kTarget, &target))) return false;
-  RStr text = 0;
-  if (FAILED(target->GetString(&text))) return false;
-  int order = 1;
-  HRESULT hr = RStrCompareLiteral(text, L"web", &order);
-  RStrRelease(text);
-  return SUCCEEDED(hr) && order == 0;
-}
+bool CVantraProject::IsWebProject() { return IsWebTarget(m_document); }
 
-HRESULT CVantraProject::UpdateFileList() {
-  TComPtr<IJSONArray> files;
-  HRESULT hr = DvxNewArray(&files);
-  for (int64_t i = 0; SUCCEEDED(hr) && i < m_files.entries.count; ++i) {
-    CProjectFile* file = static_cast<CProjectFile*>(m_files.entries.data[i].value);
-    TComPtr<IJSONObject> item;
-    TComPtr<IJSONValue> pathValue, defaultValue, itemValue;
-    hr = DvxNewObject(&item);
-    if (SUCCEEDED(hr)) hr = DvxStringValue(file->path, &pathValue);
-    if (SUCCEEDED(hr)) hr = SetProjectValue(item.Get(), ProjectKey::kPath, pathValue);
-    if (SUCCEEDED(hr) && file->isDefault) {
-      hr = DvxBooleanValue(true, &defaultValue);
-      if (SUCCEEDED(hr)) hr = SetProjectValue(item.Get(), ProjectKey::kDefault, defaultValue);
-    }
-    if (SUCCEEDED(hr)) hr = DvxValueOfObject(item, &itemValue);
-    if (SUCCEEDED(hr)) hr = files->Append(itemValue);
-  }
-  TComPtr<IJSONValue> filesValue;
-  if (SUCCEEDED(hr)) hr = DvxValueOfArray(files, &filesValue);
-  if (SUCCEEDED(hr)) hr = SetProjectValue(m_document, ProjectKey::kFiles, filesValue);
-  return hr;
-}
+HRESULT CVantraProject::UpdateFileList() { return WriteFileList(m_document, m_files); }
 
-HRESULT CVantraProject::SaveProject() {
-  CMemoryStream compact, formatted;
-  HRESULT hr = DvxSerialize(m_document, &compact);
-  if (SUCCEEDED(hr))
-    hr = DvxFormatText(reinterpret_cast<const wchar_t*>(compact.Contents()), compact.ContentLength() / sizeof(wchar_t),
-                       &formatted);
-  if (SUCCEEDED(hr))
-    hr = WriteUtf8File(reinterpret_cast<const wchar_t*>(formatted.Contents()),
-                       static_cast<int>(formatted.ContentLength() / sizeof(wchar_t)), RStrChars(m_projectPath));
-  return hr;
-}
+HRESULT CVantraProject::SaveProject() { return WriteProjectDocument(m_document, RStrChars(m_projectPath)); }

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include "DecodeText.h"
 #include "HResult.h"
+#include "ScopedRStr.h"
 #include "StreamTextFile.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -76,14 +77,13 @@ HRESULT CVantraProject::OpenFile(CProjectTab* entry) {
   bool added = false;
   int64_t index = m_tabStrip->IndexOf(entry);
   if (index < 0) {
-    RStr name = 0;
+    CScopedRStr name;
     hr = MakeTabName(entry->path, &name);
     if (SUCCEEDED(hr)) {
       HDC dc = GetDC(m_window);
-      hr = dc ? m_tabStrip->AddTab(dc, name, entry) : HResultFromLastError();
+      hr = dc ? m_tabStrip->AddTab(dc, name.Get(), entry) : HResultFromLastError();
       if (dc) ReleaseDC(m_window, dc);
     }
-    RStrRelease(name);
     if (SUCCEEDED(hr)) {
       index = 0;
       added = true;
@@ -133,19 +133,16 @@ HRESULT CVantraProject::SaveTab(int64_t index) {
 bool CVantraProject::AskSaveChanges(int64_t index) {
   CProjectTab* entry = m_tabStrip ? m_tabStrip->EntryAt(index) : nullptr;
   if (!entry) return false;
-  RStr question = 0;
+  CScopedRStr question;
   if (FAILED(RStrFormat(&question, L"Would you like to save changes to %r?", entry->path))) return false;
-  int answer = MessageBoxW(m_window, RStrChars(question), L"Save Changes?", MB_YESNOCANCEL);
-  RStrRelease(question);
+  int answer = MessageBoxW(m_window, question.Chars(), L"Save Changes?", MB_YESNOCANCEL);
   if (answer == IDCANCEL) return false;
   if (answer != IDYES) return true;
   HRESULT hr = SaveTab(index);
   if (SUCCEEDED(hr)) return true;
-  RStr message = 0;
-  if (SUCCEEDED(RStrFormat(&message, L"Failed to save file!  Error=0x%X", hr))) {
-    MessageBoxW(m_window, RStrChars(message), L"File Error", MB_OK);
-    RStrRelease(message);
-  }
+  CScopedRStr message;
+  if (SUCCEEDED(RStrFormat(&message, L"Failed to save file!  Error=0x%X", hr)))
+    MessageBoxW(m_window, message.Chars(), L"File Error", MB_OK);
   return false;
 }
 
@@ -206,29 +203,21 @@ HRESULT CVantraProject::ChooseFile(bool create, CFileDialog* dialog) {
 }
 
 HRESULT CVantraProject::AddChosenFile(const wchar_t* chosen, bool create) {
-  RStr relative = 0;
+  CScopedRStr relative;
   HRESULT hr = MakeRelativePath(RStrChars(m_projectFolder), chosen, &relative);
   if (FAILED(hr)) {
     MessageBoxW(m_window, L"The file must be on the same volume as the project file!", L"Path Error", MB_OK);
     return hr;
   }
   CProjectTab* existing = nullptr;
-  if (SUCCEEDED(m_files.Find(relative, &existing))) {
-    RStrRelease(relative);
-    return E_FAIL;
-  }
+  if (SUCCEEDED(m_files.Find(relative.Get(), &existing))) return E_FAIL;
   if (create) {
     HANDLE file = CreateFileW(chosen, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      hr = HResultFromLastError();
-      RStrRelease(relative);
-      return hr;
-    }
+    if (file == INVALID_HANDLE_VALUE) return HResultFromLastError();
     CloseHandle(file);
   }
   CProjectFile* entry = nullptr;
-  hr = AddFileEntry(relative, &entry);
-  RStrRelease(relative);
+  hr = AddFileEntry(relative.Get(), &entry);
   if (FAILED(hr)) return hr;
   if (m_files.entries.count == 1) entry->isDefault = true;
   hr = UpdateFileList();

@@ -62,7 +62,7 @@ Gdiplus::Font* MakeFont(HDC dc, LONG weight) {
 
 int CompareTabNames(const void* first, const void* second, void*) {
   int order = 0;
-  RStrCompare((*static_cast<CTab* const*>(first))->name, (*static_cast<CTab* const*>(second))->name, &order);
+  RStrCompare((*static_cast<CTab* const*>(first))->name.Get(), (*static_cast<CTab* const*>(second))->name.Get(), &order);
   return order;
 }
 
@@ -77,10 +77,7 @@ CTabStrip::CTabStrip(HICON closeIcon, HICON listIcon) : m_closeIcon(closeIcon), 
 }
 
 CTabStrip::~CTabStrip() {
-  for (int64_t i = 0; i < m_tabs.count; ++i) {
-    RStrRelease(m_tabs.data[i]->name);
-    delete m_tabs.data[i];
-  }
+  for (int64_t i = 0; i < m_tabs.count; ++i) delete m_tabs.data[i];
   delete m_normalFont;
   delete m_activeFont;
   delete m_backBuffer;
@@ -143,7 +140,7 @@ HRESULT CTabStrip::AddTab(HDC dc, RStr name, CProjectTab* entry) {
   CTab* tab = new (std::nothrow) CTab();
   if (!tab) return E_OUTOFMEMORY;
   RStrAddRef(name);
-  tab->name = name;
+  tab->name.Reset(name);
   tab->tab = entry;
 
   Gdiplus::RectF box;
@@ -161,7 +158,6 @@ HRESULT CTabStrip::AddTab(HDC dc, RStr name, CProjectTab* entry) {
 
   HRESULT hr = m_tabs.InsertAt(tab, 0);
   if (FAILED(hr)) {
-    RStrRelease(tab->name);
     delete tab;
     return hr;
   }
@@ -222,7 +218,6 @@ HRESULT CTabStrip::RemoveTab(int64_t index) {
   if (index < 0 || index >= m_tabs.count) return E_FAIL;
   CTab* tab = nullptr;
   m_tabs.RemoveAt(index, &tab);
-  RStrRelease(tab->name);
   delete tab;
   Relayout();
   return S_OK;
@@ -301,7 +296,7 @@ bool CTabStrip::ShowTabList(HWND owner, int64_t* index, POINT point, HMENU menu)
       item.cbSize = sizeof(item);
       item.fMask = MIIM_STRING | MIIM_ID;
       item.wID = static_cast<UINT>(k + 1);
-      item.dwTypeData = const_cast<wchar_t*>(RStrChars(sorted.data[k]->name));
+      item.dwTypeData = const_cast<wchar_t*>(sorted.data[k]->name.Chars());
       InsertMenuItemW(menu, static_cast<UINT>(k), TRUE, &item);
     }
     int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN, point.x, point.y, 0, owner, nullptr);
@@ -333,7 +328,7 @@ void CTabStrip::DrawTab(Gdiplus::Graphics& graphics, const CTab& tab, Gdiplus::F
 
   if (font) {
     Gdiplus::SolidBrush text{Gdiplus::Color(m_colours[kText])};
-    graphics.DrawString(RStrChars(tab.name), static_cast<INT>(RStrLength(tab.name)), font,
+    graphics.DrawString(tab.name.Chars(), static_cast<INT>(tab.name.Length()), font,
                         Gdiplus::PointF(a[1].X + m_unit, a[1].Y + m_unit), &text);
   }
   if (tab.active) {

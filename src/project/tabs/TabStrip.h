@@ -2,6 +2,7 @@
 #include <windows.h>
 #include "KorrelCore.h"
 #include "ProjectFile.h"
+#include "ScopedRStr.h"
 #include "TArray.h"
 
 namespace Gdiplus {
@@ -19,7 +20,7 @@ struct TAB_POINT {
 
 // One tab of the strip: a file shown in the editor or held by its entry.
 struct CTab {
-  RStr name = 0;                // one reference
+  CScopedRStr name;
   CProjectTab* tab = nullptr;   // borrowed
   TAB_POINT points[5] = {};     // P0..P4
   float left = 0;
