@@ -12,16 +12,16 @@ seconds="${2:-45}"
 mkdir -p "$out/obj" "$out/seeds-bytecode" "$out/seeds-source" "$out/corpus-bytecode" "$out/corpus-source"
 
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
-       -I"$root/runtime/core" -I"$root/libs/bytecode" -I"$root/libs/vantraparser/core" -I"$root/libs/vantraparser/fuzz")
+       -I"$root/runtime/core" -I"$root/libs/bytecode" -I"$root/libs/textdecode" -I"$root/libs/vantraparser/core" -I"$root/libs/vantraparser/fuzz")
 # Each library file once, two at a time, into objects that every program below links; an object
 # older than its source or than the newest header is made again.
-touch -r "$(ls -t "$root"/runtime/core/*.h "$root"/libs/bytecode/*.h "$root"/libs/vantraparser/core/*.h | head -n 1)" "$out/headers.stamp"
+touch -r "$(ls -t "$root"/runtime/core/*.h "$root"/libs/bytecode/*.h "$root"/libs/textdecode/*.h "$root"/libs/vantraparser/core/*.h | head -n 1)" "$out/headers.stamp"
 compile() {  # compile <source>
   local o="$out/obj/$(echo "${1#$root/}" | tr '/' '_').o"
   if [ ! -e "$o" ] || [ "$1" -nt "$o" ] || [ "$out/headers.stamp" -nt "$o" ]; then clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$1" -o "$o"; fi
 }
 export -f compile; export out root; export flags_text="${flags[*]}"
-ls "$root"/runtime/core/*.cpp "$root"/libs/bytecode/*.cpp "$root"/libs/vantraparser/core/*.cpp |
+ls "$root"/runtime/core/*.cpp "$root"/libs/bytecode/*.cpp "$root"/libs/textdecode/*.cpp "$root"/libs/vantraparser/core/*.cpp |
   xargs -P 2 -I{} bash -c 'flags=($flags_text); compile "$1"' _ {} || exit 1
 objects=("$out"/obj/*.o)
 for t in ByteCode Source; do
