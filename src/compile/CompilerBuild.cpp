@@ -44,15 +44,44 @@ HRESULT CProjectCompilerDlg::Build() {
   if (FAILED(hr)) return hr;
   EXECUTABLE_CONTENTS contents = {RStrChars(m_templatePath), output.results.data[0], &byteCode, &argumentText,
                                   &m_iconData};
-  return WriteExecutable(contents);
+  hr = WriteExecutable(contents);
+  // The source compiled, so no message has been shown: without one the dialog would just stay
+  // open and the user would not know that no program was written, or why.
+  if (FAILED(hr)) ReportBuildFailure(hr, output.results.data[0]);
+  return hr;
+}
+
+void CProjectCompilerDlg::ReportBuildFailure(HRESULT hr, const wchar_t* outputPath) {
+  wchar_t reason[512] = {};
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(hr), 0, reason, ARRAYSIZE(reason), nullptr);
+  while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
+    reason[--length] = 0;
+  RStr text = 0;
+  if (FAILED(RStrFormat(&text, L"The program %ls could not be written from the template %r.\r\n\r\n%ls (error 0x%.8X)",
+                        outputPath, m_templatePath, length ? reason : L"Unknown error", static_cast<unsigned>(hr))))
+    return;
+  MessageBoxW(m_window, RStrChars(text), L"Compilation Error", MB_ICONERROR);
+  RStrRelease(text);
 }
 
 void CProjectCompilerDlg::ReportError(HRESULT, int line, const wchar_t* file, const wchar_t* message) {
   if (m_errorShown) return;
-  // Larger than the usual 260: a full path and a message together often need more.
-  wchar_t text[1024];
-  if (FAILED(FormatToBuffer(text, 1024, 0, L"%ls(%d) - %ls", file ? file : L"", line, message ? message : L"")))
-    return;
-  MessageBoxW(m_window, text, L"Compilation Error", MB_ICONERROR);
+  // A message of any length is shown, cut where a message box stops being readable: a message
+  // that did not fit a fixed buffer used to be dropped, and the compile failed without a word.
+  const unsigned kShown = 2000;
+  RStr text = 0;
+  if (FAILED(RStrFormat(&text, L"%ls(%d) - %ls", file ? file : L"", line, message ? message : L""))) return;
+  RStr shown = 0;
+  if (RStrLength(text) > kShown && SUCCEEDED(RStrCreate(kShown, RStrChars(text), &shown))) {
+    RStr cut = 0;
+    if (SUCCEEDED(RStrFormat(&cut, L"%r...", shown))) {
+      RStrRelease(text);
+      text = cut;
+    }
+    RStrRelease(shown);
+  }
+  MessageBoxW(m_window, RStrChars(text), L"Compilation Error", MB_ICONERROR);
+  RStrRelease(text);
   m_errorShown = true;
 }

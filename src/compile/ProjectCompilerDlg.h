@@ -23,6 +23,8 @@ class CProjectCompilerDlg : public CBaseDialog, public IVantraCompilerStatus {
   HRESULT MakeIconPreview();
   void ClearIcon();
   HRESULT Build();
+  // "Compilation Error" with the output, the template and the system's reason for `hr`.
+  void ReportBuildFailure(HRESULT hr, const wchar_t* outputPath);
   HRESULT StoreSettings();
 
   // IVantraCompilerStatus

@@ -67,6 +67,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT SaveModifiedFiles();
   HRESULT CopyScriptFilesToPath();
   HRESULT EditRunParameters();
+  // Saves the project after run settings changed; a failure is shown, since the settings are lost.
+  HRESULT SaveRunSettings();
   HRESULT FindInstalledEngine(RStr* enginePath);
 
   // Files in tabs (document/ProjectFiles.cpp).

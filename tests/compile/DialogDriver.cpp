@@ -52,11 +52,12 @@ bool DialogDriver::AnswerMessage(const wchar_t* title, int button, std::wstring*
   if (!box) return false;
   if (text) {
     text->clear();
-    wchar_t line[1024];
+    // Read whole: a message longer than a fixed buffer must be seen as it is shown.
     for (HWND label = FindWindowExW(box, nullptr, L"Static", nullptr); label;
          label = FindWindowExW(box, label, L"Static", nullptr)) {
-      GetWindowTextW(label, line, 1024);
-      if (line[0]) *text = line;
+      std::wstring line(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+      line.resize(static_cast<size_t>(GetWindowTextW(label, &line[0], static_cast<int>(line.size()))));
+      if (!line.empty()) *text = line;
     }
   }
   Click(box, button);

@@ -30,6 +30,12 @@ HRESULT STDAPICALLTYPE FakeCompileTwoErrors(const wchar_t* source, INT_PTR, ISeq
   return VP_E_COMPILE;
 }
 
+HRESULT STDAPICALLTYPE FakeCompileLongError(const wchar_t* source, INT_PTR, ISequentialStream*, INT_PTR,
+                                            IVantraCompilerStatus* status, INT_PTR) {
+  status->ReportError(VP_E_COMPILE, 9, source, std::wstring(5000, L'm').c_str());
+  return VP_E_COMPILE;
+}
+
 std::wstring ControlText(HWND dialog, int id) {
   wchar_t text[1024] = {};
   GetDlgItemTextW(dialog, id, text, 1024);
@@ -172,10 +178,9 @@ TEST_F(ProjectCompilerDlgTest, CompileWritesTheProgramAndKeepsTheSettings) {
   EXPECT_EQ(source, g_compiledSource);
   ProgramRun run = RunProgram(output);
   EXPECT_EQ(0u, run.exitCode);
-  EXPECT_EQ("ARGS \"" + ToUtf8(source) + "\" plain \"with space\" \"with\ttab\" x\"y\n"
+  EXPECT_EQ("ARGS \"" + ToUtf8(source) + "\" plain \"with space\" \"with\ttab\" \"x\\\"y\"\n"
             "ARG 0 " + ToUtf8(source) + "\nARG 1 plain\nARG 2 with space\nARG 3 with\ttab\n"
-            // The quote goes in unescaped, so the program reads it as quoting and drops it.
-            "ARG 4 xy\n"
+            "ARG 4 x\"y\n"
             "VXB 10 " + Fnv1aText(kFakeCode) + "\n",
             run.output);
   EXPECT_EQ(20u + 2 * 14, ReadResource(output, RT_GROUP_ICON, 103).size());
@@ -291,5 +296,45 @@ TEST_F(ProjectCompilerDlgTest, CancellingTheOutputDialogKeepsTheDialogOpen) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_TRUE(g_compiledSource.empty()) << "nothing is compiled without an output";
   EXPECT_EQ(before, Serialized());
+}
+TEST_F(ProjectCompilerDlgTest, EveryFailedBuildSaysWhyAndWritesNothing) {
+  const std::wstring output = folder.Path(L"failed.exe");
+  const struct {
+    const char* name;
+    std::wstring engine;
+    CompileOperation compile;
+    std::wstring start;  // of the message
+    std::wstring end;
+  } cases[] = {
+      {"no template beside the engine", folder.Path(L"VRX.exe"), FakeCompile,
+       L"The program " + output + L" could not be written from the template " + folder.Path(L"VRXT.BIN") + L".",
+       L"(error 0x80070002)"},
+      {"a compile error longer than a message box shows", EnginePath(L"VRX.exe"), FakeCompileLongError,
+       source + L"(9) - mmm", L"mmm..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadDocument("{\"target\":\"vrx\",\"argsEmbedded\":\"\"}");
+    std::wstring message;
+    bool stayedOpen = false;
+    int result = Show(c.engine, c.compile, [&](DialogDriver& driver) {
+      HWND dialog = driver.Wait(kTitle, IDC_SELECT_ICON);
+      if (!dialog) return;
+      DialogDriver::Click(dialog, IDOK);
+      if (!driver.ChooseFile(L"Select Compilation Output", output)) return;
+      if (!driver.AnswerMessage(L"Compilation Error", IDOK, &message)) return;
+      stayedOpen = driver.Wait(kTitle, IDC_SELECT_ICON) != nullptr;
+      DialogDriver::Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(c.start, message.substr(0, c.start.size()));
+    ASSERT_GE(message.size(), c.end.size());
+    EXPECT_EQ(c.end, message.substr(message.size() - c.end.size()));
+    EXPECT_LT(message.size(), 2100u);
+    EXPECT_FALSE(FileExists(output));
+    document->Release();
+    document = nullptr;
+  }
 }
 }  // namespace

@@ -194,10 +194,9 @@ TEST_F(CompileEndToEnd, TheProgramCarriesTheArgumentsTheIconAndTheCompilersByteC
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
 
   const std::string path = Utf8(source);
-  EXPECT_EQ("ARGS \"" + path + "\" plain \"with space\" \"with\ttab\" x\"y\n" + "ARG 0 " + path +
+  EXPECT_EQ("ARGS \"" + path + "\" plain \"with space\" \"with\ttab\" \"x\\\"y\"\n" + "ARG 0 " + path +
                 "\nARG 1 plain\nARG 2 with space\nARG 3 with\ttab\n"
-                // The quote is embedded unescaped, so the program takes it for quoting.
-                "ARG 4 xy\n"
+                "ARG 4 x\"y\n"
                 "VXB " + std::to_string(expected.bytes.size()) + " " + Fnv1a(expected.bytes) + "\n",
             RunAndCollect(output));
   EXPECT_EQ(expected.bytes, Resource(output, L"VXB", 101));

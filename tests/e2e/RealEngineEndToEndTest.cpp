@@ -6,6 +6,7 @@
 #include <string>
 #include "FileBytes.h"
 #include "ConsolePause.h"
+#include "RunBatchFiles.h"
 #include "EngineRegistration.h"
 #include "RegistryBackup.h"
 #include "StudioProcess.h"
@@ -13,8 +14,6 @@
 #include "resource.h"
 
 namespace {
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The folder of the test program: bin/, where the real engines and the helpers are built.
 std::wstring BinFolder() {
@@ -192,11 +191,11 @@ TEST_F(RealEngineEndToEnd, ATypedConsoleProgramPrintsItsArgumentsInItsConsoleWin
   EXPECT_NE(std::string::npos, FileBytes(script).find("return 0;"));  // saved before the run
 
   // Return answers the pause; the batch file deletes itself and the console closes.
-  const std::wstring batch = folder.Path(L"_run.cmd");
+  EXPECT_EQ(1u, RunBatchFiles(folder.path()).size());
   EXPECT_TRUE(WaitFor([&] {
     AnswerConsolePause(title);
     Sleep(200);
-    return !Exists(batch);
+    return RunBatchFiles(folder.path()).empty();
   }, 20000));
   EXPECT_TRUE(WaitFor([&] { return ConsoleScreen(title, scratch).empty(); }, 10000));
   Exit(studio);
@@ -224,7 +223,7 @@ TEST_F(RealEngineEndToEnd, AWindowedProgramShowsItsOutputWindow) {
   HWND edit = GetDlgItem(output, 100);
   ASSERT_NE(nullptr, edit);
   EXPECT_EQ(L"Hello from the window\r\n6 * 7 = 42\r\n", TextOf(edit));
-  EXPECT_FALSE(Exists(folder.Path(L"_run.cmd")));
+  EXPECT_TRUE(RunBatchFiles(folder.path()).empty());
 
   // Closing it ends the engine.
   DWORD engineId = 0;

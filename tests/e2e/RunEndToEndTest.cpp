@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "ConsolePause.h"
+#include "RunBatchFiles.h"
 #include "EngineRecords.h"
 #include "EngineRegistration.h"
 #include "RegistryBackup.h"
@@ -20,8 +21,6 @@ void WriteBytes(const std::wstring& path, const std::string& text) {
   WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
   CloseHandle(f);
 }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void PressCtrlF5() {
   INPUT keys[4] = {};
@@ -96,12 +95,11 @@ TEST_F(RunEndToEnd, CtrlF5RunsAConsoleProjectThroughTheBatchFile) {
   EXPECT_EQ(L".\\main.vantra", run.title);
 
   // The batch file waits for a key, then deletes itself.
-  const std::wstring batch = folder.Path(L"_run.cmd");
-  EXPECT_TRUE(Exists(batch));
+  EXPECT_EQ(1u, RunBatchFiles(folder.path()).size());
   EXPECT_TRUE(WaitFor([&] {
     AnswerConsolePause(L".\\main.vantra");
     Sleep(200);
-    return !Exists(batch);
+    return RunBatchFiles(folder.path()).empty();
   }, 20000));
   EXPECT_EQ(1u, records.Read().size());
   EXPECT_EQ(std::wstring(), RunError(500));
@@ -124,7 +122,7 @@ TEST_F(RunEndToEnd, AWindowedProjectStartsWvrxDirectly) {
   EXPECT_EQ(L"WVRX", run.engine);
   EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::WindowedEngine(), folder.Path(L"main.vantra")}), run.argv);
   EXPECT_EQ(folder.path(), run.directory);
-  EXPECT_FALSE(Exists(folder.Path(L"_run.cmd")));
+  EXPECT_TRUE(RunBatchFiles(folder.path()).empty());
 }
 
 TEST_F(RunEndToEnd, FailuresShowRunErrorAndWebProjectsOpenTheirDialogs) {

@@ -7,6 +7,17 @@
 namespace {
 std::wstring Text(RStr s) { return s ? std::wstring(RStrChars(s), RStrLength(s)) : L"<none>"; }
 
+// The console and the windowed engine that the registration now names.
+void ExpectEngines(const wchar_t* console, const wchar_t* windowed) {
+  RStr path = 0;
+  ASSERT_EQ(S_OK, FindEngineForTarget(false, &path));
+  EXPECT_EQ(console, Text(path));
+  RStrRelease(path);
+  ASSERT_EQ(S_OK, FindEngineForTarget(true, &path));
+  EXPECT_EQ(windowed, Text(path));
+  RStrRelease(path);
+}
+
 struct CommandCase {
   const wchar_t* commandLine;
   const wchar_t* console;
@@ -32,14 +43,49 @@ TEST(EngineLookup, EveryFormOfTheRegisteredCommandLine) {
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.commandLine)));
     ASSERT_TRUE(EngineRegistration::SetCommandLine(c.commandLine));
-    RStr path = 0;
-    ASSERT_EQ(S_OK, FindEngineForTarget(false, &path));
-    EXPECT_EQ(c.console, Text(path));
-    RStrRelease(path);
-    ASSERT_EQ(S_OK, FindEngineForTarget(true, &path));
-    EXPECT_EQ(c.windowed, Text(path));
-    RStrRelease(path);
+    ExpectEngines(c.console, c.windowed);
   }
+}
+
+TEST(EngineLookup, AnExpandableValueHasItsEnvironmentStringsExpanded) {
+  EngineRegistration registration;
+  ASSERT_TRUE(registration.ok());
+  const std::wstring key = L"VantraScript\\shell\\open\\command";
+  SetEnvironmentVariableW(L"VT_ENGINE_HOME", L"C:\\Program Files\\Engines");
+  const struct {
+    DWORD type;
+    const wchar_t* value;
+    const wchar_t* console;
+    const wchar_t* windowed;
+  } cases[] = {
+      {REG_EXPAND_SZ, L"\"%VT_ENGINE_HOME%\\VRX.exe\" \"%1\"", L"C:\\Program Files\\Engines\\VRX.exe",
+       L"C:\\Program Files\\Engines\\WVRX.exe"},
+      // Without the type that asks for it, the text stays as it is.
+      {REG_SZ, L"\"%VT_ENGINE_HOME%\\VRX.exe\" \"%1\"", L"%VT_ENGINE_HOME%\\VRX.exe", L"%VT_ENGINE_HOME%\\WVRX.exe"},
+      // An unknown name is left as written, as Windows leaves it.
+      {REG_EXPAND_SZ, L"%VT_NO_SUCH_NAME%\\VRX.exe", L"%VT_NO_SUCH_NAME%\\VRX.exe", L"%VT_NO_SUCH_NAME%\\WVRX.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.value)));
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &handle, nullptr));
+    RegSetValueExW(handle, nullptr, 0, c.type, reinterpret_cast<const BYTE*>(c.value),
+                   static_cast<DWORD>((wcslen(c.value) + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    ExpectEngines(c.console, c.windowed);
+  }
+  // Expanded beyond the buffer: refused, not cut.
+  SetEnvironmentVariableW(L"VT_ENGINE_HOME", (L"C:\\" + std::wstring(300, L'e')).c_str());
+  HKEY handle = nullptr;
+  RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+  const wchar_t value[] = L"%VT_ENGINE_HOME%\\VRX.exe";
+  RegSetValueExW(handle, nullptr, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
+  RegCloseKey(handle);
+  RStr path = 0;
+  EXPECT_EQ(static_cast<HRESULT>(0x8007007A), FindEngineForTarget(false, &path));
+  EXPECT_EQ(0u, path);
+  SetEnvironmentVariableW(L"VT_ENGINE_HOME", nullptr);
 }
 
 TEST(EngineLookup, ValuesWithoutTerminatorOddOrTooLong) {

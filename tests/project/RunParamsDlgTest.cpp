@@ -190,8 +190,9 @@ TEST_F(RunParamsDlgTest, WebHostNeedsAnHttpScheme) {
 }
 
 TEST_F(RunParamsDlgTest, TheCopyBoxAndItsFolder) {
-  const std::wstring out = folder.Path(L"out");
-  CreateDirectoryW(out.c_str(), nullptr);
+  TempFolder outFolder{L"vt_copy_out"};  // beside the project folder
+  const std::wstring out = outFolder.path();
+  const std::wstring stored = L"..\\" + out.substr(out.rfind(L'\\') + 1);
   // Checked with an existing folder: stored relative, with "copyWebPath" true.
   Open("\"target\": \"web\", \"webHost\": \"http://h/\"");
   std::wstring engine;
@@ -203,7 +204,7 @@ TEST_F(RunParamsDlgTest, TheCopyBoxAndItsFolder) {
   });
   EXPECT_EQ(S_OK, project->EditRunParameters());
   EXPECT_EQ(EngineRegistration::WebEngineDll(), engine);
-  EXPECT_EQ(L".\\out", Member(L"copyPath"));
+  EXPECT_EQ(stored, Member(L"copyPath"));
   EXPECT_EQ(L"<true>", Member(L"copyWebPath"));
   EXPECT_NE(std::string::npos, Saved().find("\"copyWebPath\": true"));
 
@@ -220,7 +221,7 @@ TEST_F(RunParamsDlgTest, TheCopyBoxAndItsFolder) {
   EXPECT_TRUE(wasChecked);
   EXPECT_EQ(out, shownFolder);
   EXPECT_EQ(L"<absent>", Member(L"copyWebPath"));
-  EXPECT_EQ(L".\\out", Member(L"copyPath"));
+  EXPECT_EQ(stored, Member(L"copyPath"));
 
   // Checked with a folder that does not exist: OK is refused and nothing changes.
   bool stayedOpen = false;
@@ -233,10 +234,74 @@ TEST_F(RunParamsDlgTest, TheCopyBoxAndItsFolder) {
   });
   EXPECT_EQ(E_ABORT, project->EditRunParameters());
   EXPECT_TRUE(stayedOpen);
-  EXPECT_EQ(L".\\out", Member(L"copyPath"));
+  EXPECT_EQ(stored, Member(L"copyPath"));
   EXPECT_EQ(L"http://h/", Member(L"webHost"));
   EXPECT_EQ(L"<absent>", Member(L"copyWebPath"));
-  RemoveDirectoryW(out.c_str());
+}
+
+TEST_F(RunParamsDlgTest, ACopyFolderInsideTheProjectIsRefusedWithAMessage) {
+  CreateDirectoryW(folder.Path(L"admin").c_str(), nullptr);
+  TempFolder outFolder{L"vt_copy_out"};
+  const std::wstring leaf = outFolder.path().substr(outFolder.path().rfind(L'\\') + 1);
+  const struct {
+    std::wstring typed;
+    bool accepted;
+  } cases[] = {
+      {folder.path(), false},
+      {folder.Path(L"admin"), false},
+      {L".", false},
+      {L"admin", false},
+      // Read against the project folder, not against the process's current folder.
+      {L"..\\" + leaf, true},
+  };
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  wchar_t elsewhere[MAX_PATH];
+  GetSystemDirectoryW(elsewhere, MAX_PATH);
+  SetCurrentDirectoryW(elsewhere);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    Open("\"target\": \"web\", \"webHost\": \"http://h/\"");
+    bool stayedOpen = false;
+    DialogAnswer message(L"Copy Scripts", IDOK);
+    DialogDriver driver(L"Web Service Parameters", [&](HWND dialog) {
+      DialogDriver::SetText(dialog, IDC_COPY_PATH, c.typed);
+      SendDlgItemMessageW(dialog, IDC_COPY_WEB_PATH, BM_SETCHECK, BST_CHECKED, 0);
+      stayedOpen = DialogDriver::Press(dialog, IDOK);
+      if (stayedOpen) DialogDriver::Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(c.accepted ? S_OK : E_ABORT, project->EditRunParameters());
+    Sleep(100);
+    CloseProject();
+    EXPECT_EQ(!c.accepted, stayedOpen);
+    EXPECT_EQ(!c.accepted, message.Answered());
+    EXPECT_EQ(c.accepted, Saved().find("\"copyWebPath\": true") != std::string::npos);
+  }
+  SetCurrentDirectoryW(current);
+}
+
+TEST_F(RunParamsDlgTest, AProjectFileThatCannotBeSavedSaysSo) {
+  for (const char* members : {"\"target\": \"vrx\"", "\"target\": \"web\", \"webHost\": \"http://h/\""}) {
+    SCOPED_TRACE(members);
+    Open(members);
+    const std::wstring file = folder.Path(L"demo.vtproj");
+    const std::string before = Saved();
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    HRESULT hr;
+    {
+      DialogAnswer answer(L"File Error", IDOK);
+      DialogDriver ok(L"Run Parameters", [](HWND dialog) { DialogDriver::Press(dialog, IDOK); });
+      DialogDriver webOk(L"Web Service Parameters", [](HWND dialog) { DialogDriver::Press(dialog, IDOK); });
+      hr = project->EditRunParameters();
+      Sleep(100);
+      CloseProject();
+      EXPECT_TRUE(answer.Answered());
+      EXPECT_EQ(L"Failed to save the run parameters to the project file!  Error=0x80070005", answer.Message());
+    }
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(static_cast<HRESULT>(0x80070005), hr);
+    EXPECT_EQ(before, Saved());
+  }
 }
 
 TEST_F(RunParamsDlgTest, AWebEngineThatIsNotInstalledSaysSo) {

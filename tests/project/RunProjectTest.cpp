@@ -1,6 +1,7 @@
 // Ctrl+F5: the console run through "_run.cmd", the windowed run, failures in the "Run Error" box,
 // and the saving of modified files first. The stand-in engines write down how they were started.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include "ConsolePause.h"
 #include "EngineRecords.h"
@@ -64,20 +65,51 @@ class RunProjectTest : public ProjectFixture {
     ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(f);
   }
-  std::wstring BatchFile() const { return projectDirectory + L"\\_run.cmd"; }
+  // The batch files a run writes in the project folder ("_run-XXXXXXXX.cmd"), by full path.
+  std::vector<std::wstring> BatchFiles() const { return Listing(projectDirectory, L"_run-*.cmd"); }
+  static std::vector<std::wstring> Listing(const std::wstring& directory, const wchar_t* pattern = L"*") {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((directory + L"\\" + pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+        names.push_back(directory + L"\\" + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The one batch file a run has written and not yet deleted.
+  std::wstring BatchFile() const {
+    std::vector<std::wstring> files = BatchFiles();
+    return files.size() == 1 ? files[0] : L"<" + std::to_wstring(files.size()) + L" batch files>";
+  }
   // Waits for `count` records.
   std::vector<EngineRecord> WaitForRecords(size_t count) {
     WaitUntil([&] { return records.Read().size() >= count; });
     return records.Read();
   }
-  // Answers the pause of the console titled `title` until the batch file has deleted itself.
+  // Answers the pause of the consoles titled `title` until every batch file has deleted itself.
   bool EndConsoleRun(const std::wstring& title) {
     return WaitUntil([&] {
-      if (!Exists(BatchFile())) return true;
+      if (BatchFiles().empty()) return true;
       AnswerConsolePause(title);
       Sleep(200);
-      return !Exists(BatchFile());
+      return BatchFiles().empty();
     });
+  }
+
+  // Runs the open project, expects the "Run Error" box with `expected` in it, closes the project.
+  HRESULT RunExpectingError(HRESULT expected) {
+    wchar_t message[100];
+    swprintf(message, 100, L"Failed to run your project due to error %.8X!", static_cast<unsigned>(expected));
+    DialogAnswer answer(L"Run Error", IDOK);
+    HRESULT hr = project->StartWithoutDebugging();
+    Sleep(100);
+    CloseProject();
+    EXPECT_EQ(message, answer.Message());
+    return hr;
   }
 
   EngineRegistration registration;
@@ -188,7 +220,7 @@ TEST_F(RunProjectTest, AWindowedProjectStartsTheWindowedEngineDirectly) {
     EXPECT_EQ(c.directory, run.back().directory);
     EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::WindowedEngine(), folder.Path(L"main.vantra"), L"-w"}),
               run.back().argv);
-    EXPECT_FALSE(Exists(BatchFile()));
+    EXPECT_TRUE(BatchFiles().empty());
   }
   RemoveDirectoryW(other.c_str());
 }
@@ -247,6 +279,35 @@ TEST_F(RunProjectTest, FailuresShowRunErrorAndStartNothing) {
   EXPECT_EQ(0u, records.Read().size());
 }
 
+TEST_F(RunProjectTest, AnEngineOrStartFolderThatIsNotThereIsReportedAndNothingStarts) {
+  const std::wstring engine = L"\"" + EngineRegistration::ConsoleEngine() + L"\" \"%1\"";
+  const struct {
+    const char* target;
+    std::wstring command;
+    const char* startDir;
+    HRESULT expected;
+  } cases[] = {
+      {"vrx", L"\"C:\\nowhere\\VRX.exe\" \"%1\"", "", static_cast<HRESULT>(0x80070002)},
+      {"wvrx", L"\"C:\\nowhere\\VRX.exe\" \"%1\"", "", static_cast<HRESULT>(0x80070002)},
+      {"vrx", L"\"\" \"%1\"", "", static_cast<HRESULT>(0x80070002)},
+      {"wvrx", L" " + EngineRegistration::ConsoleEngine() + L" \"%1\"", "", static_cast<HRESULT>(0x80070002)},
+      {"vrx", engine, ".\\\\missing", static_cast<HRESULT>(0x80070003)},
+      {"wvrx", engine, ".\\\\missing", static_cast<HRESULT>(0x80070003)},
+      {"vrx", engine, ".\\\\main.vantra", static_cast<HRESULT>(0x80070003)},  // a file, not a folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.command) + " " + c.startDir);
+    ASSERT_TRUE(EngineRegistration::SetCommandLine(c.command));
+    OpenRunProject(std::string("\"target\": \"") + c.target + "\", \"args\": \"\", \"startDir\": \"" + c.startDir + "\"",
+                   {L"main.vantra"});
+    EXPECT_EQ(c.expected, RunExpectingError(c.expected));
+  }
+  EngineRegistration::SetCommandLine(engine);
+  Sleep(1000);
+  EXPECT_EQ(0u, records.Read().size());
+  EXPECT_TRUE(BatchFiles().empty());
+}
+
 TEST_F(RunProjectTest, RunSettingsThatAreMissingStopTheRun) {
   for (const char* members : {"\"target\": \"vrx\", \"startDir\": \"\"", "\"target\": \"vrx\", \"args\": \"\"",
                               "\"args\": \"\", \"startDir\": \"\""}) {
@@ -255,7 +316,7 @@ TEST_F(RunProjectTest, RunSettingsThatAreMissingStopTheRun) {
     DialogAnswer answer(L"Run Error", IDOK);
     EXPECT_TRUE(FAILED(project->StartWithoutDebugging()));
   }
-  EXPECT_FALSE(Exists(BatchFile()));
+  EXPECT_TRUE(BatchFiles().empty());
   EXPECT_EQ(0u, records.Read().size());
 }
 
@@ -275,8 +336,64 @@ TEST_F(RunProjectTest, AComSpecTooLongForItsBufferStartsNothing) {
   EXPECT_EQ(static_cast<HRESULT>(0x8007007A), hr);
   Sleep(1000);
   EXPECT_EQ(0u, records.Read().size());
-  DeleteFileW(BatchFile().c_str());  // written before the interpreter was looked up
+  EXPECT_TRUE(BatchFiles().empty());  // written before the interpreter was looked up, then removed
 }
+TEST_F(RunProjectTest, FolderNamesThatAreCommandsToTheInterpreterStillRunTheProject) {
+  const wchar_t* names[] = {
+      L"Tom & Jerry",      L"Dropbox (Personal)", L"demo&mkdir X&x", L"a^b c",       L"x (1) & y",
+      L"@at home",         L"bang! (z)",          L"a;b,c=d",
+  };
+  for (const wchar_t* name : names) {
+    SCOPED_TRACE(Narrow(name));
+    const std::wstring directory = folder.Path(name);
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+    OpenRunProject("\"target\": \"vrx\", \"args\": \"one\", \"startDir\": \".\\\\\"", {L"main.vantra"}, directory);
+    size_t before = records.Read().size();
+    ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+    std::vector<EngineRecord> run = WaitForRecords(before + 1);
+    ASSERT_EQ(before + 1, run.size());
+    EXPECT_EQ(directory, run.back().directory);
+    EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::ConsoleEngine(), directory + L"\\main.vantra", L"one"}),
+              run.back().argv);
+    EXPECT_TRUE(EndConsoleRun(L".\\main.vantra"));
+    CloseProject();
+    // Nothing but the project's own files, here or beside the folder.
+    EXPECT_EQ((std::vector<std::wstring>{directory + L"\\demo.vtproj", directory + L"\\main.vantra"}),
+              Listing(directory));
+    EXPECT_FALSE(Exists(folder.Path(L"X")));
+    EXPECT_EQ(before + 1, records.Read().size());
+    DeleteFileW((directory + L"\\demo.vtproj").c_str());
+    DeleteFileW((directory + L"\\main.vantra").c_str());
+    EXPECT_TRUE(RemoveDirectoryW(directory.c_str()));
+  }
+}
+
+TEST_F(RunProjectTest, ASecondRunWhileTheFirstConsoleIsOpenRunsWithItsOwnBatchFile) {
+  // The user's own file of the name the runs once used is neither run, rewritten nor deleted.
+  const std::string mine = "@echo mine\r\n";
+  WriteAt(folder.Path(L"_run.cmd"), mine);
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"first\", \"startDir\": \"\"", {L"main.vantra"});
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  ASSERT_EQ(1u, WaitForRecords(1).size());
+  ASSERT_EQ(1u, BatchFiles().size());  // the first console waits in its pause
+  OpenRunProject("\"target\": \"vrx\", \"args\": \"second run\", \"startDir\": \"\"", {L"main.vantra"});
+  {
+    DialogAnswer answer(L"Run Error", IDOK);
+    EXPECT_EQ(S_OK, project->StartWithoutDebugging());
+    std::vector<EngineRecord> run = WaitForRecords(2);
+    EXPECT_FALSE(answer.Answered()) << Narrow(answer.Message());
+    ASSERT_EQ(2u, run.size());
+    const std::wstring engine = EngineRegistration::ConsoleEngine(), script = folder.Path(L"main.vantra");
+    EXPECT_EQ((std::vector<std::wstring>{engine, script, L"first"}), run[0].argv);
+    EXPECT_EQ((std::vector<std::wstring>{engine, script, L"second", L"run"}), run[1].argv);
+  }
+  EXPECT_EQ(2u, BatchFiles().size());
+  EXPECT_TRUE(EndConsoleRun(L".\\main.vantra"));  // both consoles end through their pause
+  EXPECT_EQ(2u, records.Read().size());
+  std::vector<BYTE> kept = ReadFile(folder.Path(L"_run.cmd"));
+  EXPECT_EQ(mine, std::string(kept.begin(), kept.end()));
+}
+
 HWND EditorWindowOf(CVantraProject* project) {
   TComPtr<IBaseWindow> window;
   project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));

@@ -2,6 +2,7 @@
 // and the parameters dialog when no host is set yet.
 #include <gtest/gtest.h>
 #include <string>
+#include "CopyFolder.h"
 #include "DialogDriver.h"
 #include "EngineRegistration.h"
 #include "ProjectFixture.h"
@@ -10,6 +11,13 @@
 #include "resource.h"
 
 namespace {
+// A path written inside a JSON string (the test folders' paths are ASCII).
+std::string JsonPath(const std::wstring& path) {
+  std::string text;
+  for (wchar_t c : path) text += c == L'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
+  return text;
+}
+
 std::wstring Text(RStr s) { return s ? std::wstring(RStrChars(s), RStrLength(s)) : L"<none>"; }
 
 // What the run handed to the web-service dialog.
@@ -76,13 +84,17 @@ class WebRunTest : public ProjectFixture {
     ASSERT_EQ(S_OK, OpenProject(path));
   }
   void RemoveFolders() {
-    for (const wchar_t* file : {L"pages\\other.asp", L"out\\main.asp", L"out\\other.asp"}) DeleteFileW(folder.Path(file).c_str());
+    DeleteFileW(folder.Path(L"pages\\other.asp").c_str());
     RemoveDirectoryW(folder.Path(L"pages").c_str());
-    RemoveDirectoryW(folder.Path(L"out").c_str());
+  }
+  // "copyPath" naming the copy folder, which lies outside the project folder.
+  std::string OutMember() const {
+    return "\"copyPath\": \"" + JsonPath(out.path()) + "\"";
   }
 
   EngineRegistration registration;
   WebServiceDialogFunction previous = nullptr;
+  TempFolder out{L"vt_web_out"};
 };
 
 TEST_F(WebRunTest, TheDialogOpensOnTheScriptsUrl) {
@@ -110,23 +122,22 @@ TEST_F(WebRunTest, TheRunWebServiceDialogItselfOpens) {
 }
 
 TEST_F(WebRunTest, ScriptsAreCopiedFirstWhenAsked) {
-  CreateDirectoryW(folder.Path(L"out").c_str(), nullptr);
-  Open(", \"webHost\": \"http://h/\", \"copyPath\": \".\\\\out\", \"copyWebPath\": true");
-  g_copiedFile = folder.Path(L"out\\other.asp");
+  Open(", \"webHost\": \"http://h/\", " + OutMember() + ", \"copyWebPath\": true");
+  g_copiedFile = out.Path(L"other.asp");
   EXPECT_EQ(S_OK, project->StartWithoutDebugging());
   EXPECT_EQ(1, g_handed.calls);
   EXPECT_TRUE(g_handed.copiedBefore);  // files from subfolders land directly in the copy folder
-  EXPECT_EQ(ReadFile(folder.Path(L"main.asp")), ReadFile(folder.Path(L"out\\main.asp")));
+  EXPECT_EQ(ReadFile(folder.Path(L"main.asp")), ReadFile(out.Path(L"main.asp")));
   RemoveFolders();
 }
 
 TEST_F(WebRunTest, FailuresStopBeforeTheDialog) {
   const struct {
-    const char* members;
+    std::string members;
     HRESULT expected;
   } cases[] = {
       {", \"webHost\": \"\"", E_INVALIDARG},
-      {", \"webHost\": \"http://h/\", \"copyPath\": \".\\\\missing\", \"copyWebPath\": true",
+      {", \"webHost\": \"http://h/\", \"copyPath\": \"" + JsonPath(out.Path(L"missing")) + "\", \"copyWebPath\": true",
        static_cast<HRESULT>(0x80070003)},
   };
   for (const auto& c : cases) {
@@ -200,11 +211,10 @@ TEST(CopyScripts, AnUnchangedDestinationIsNotCopiedAgain) {
 }
 
 TEST_F(WebRunTest, CopyingSkipsUnchangedFilesAndReplacesChangedOnes) {
-  CreateDirectoryW(folder.Path(L"out").c_str(), nullptr);
-  Open(", \"copyPath\": \"out\"");
+  Open(", " + OutMember());
   ASSERT_EQ(S_OK, project->CopyScriptFilesToPath());
   // Same size and time, other bytes: left alone. A changed source: copied again.
-  const std::wstring copy = folder.Path(L"out\\main.asp");
+  const std::wstring copy = out.Path(L"main.asp");
   HANDLE f = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   FILETIME created, accessed, written;
   HANDLE src = CreateFileW(folder.Path(L"main.asp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -219,8 +229,72 @@ TEST_F(WebRunTest, CopyingSkipsUnchangedFilesAndReplacesChangedOnes) {
   ASSERT_EQ(S_OK, project->CopyScriptFilesToPath());
   std::vector<BYTE> kept = ReadFile(copy);
   EXPECT_EQ(std::string(same), std::string(kept.begin(), kept.end()));
-  std::vector<BYTE> replaced = ReadFile(folder.Path(L"out\\other.asp"));
+  std::vector<BYTE> replaced = ReadFile(out.Path(L"other.asp"));
   EXPECT_EQ("\xEF\xBB\xBF<% changed %>", std::string(replaced.begin(), replaced.end()));
   RemoveFolders();
+}
+TEST_F(WebRunTest, ACopyFolderInsideTheProjectIsRefusedAndTheSourcesStayAsTheyWere) {
+  // A page of the same name in a subfolder would land on the default page.
+  CreateDirectoryW(folder.Path(L"admin").c_str(), nullptr);
+  WriteUtf8(L"default.asp", "<% the default page %>");
+  WriteUtf8(L"admin\\default.asp", "<% the admin page %>");
+  const std::string projectFolder = JsonPath(folder.path());
+  const char* copyPaths[] = {".", ".\\\\", "", ".\\\\admin", "admin\\\\..", nullptr};
+  for (const char** typed = copyPaths; ; ++typed) {
+    std::string copyPath = *typed ? *typed : projectFolder;  // last: the project folder by its full path
+    SCOPED_TRACE(copyPath);
+    const std::vector<BYTE> page = ReadFile(folder.Path(L"default.asp")), admin = ReadFile(folder.Path(L"admin\\default.asp"));
+    std::wstring path = WriteUtf8(L"demo.vtproj", "{\"target\": \"web\", \"webHost\": \"http://h/\", \"copyPath\": \"" +
+                                                      copyPath + "\", \"copyWebPath\": true, \"files\": ["
+                                                      "{\"path\": \".\\\\default.asp\", \"default\": true},"
+                                                      " {\"path\": \".\\\\admin\\\\default.asp\"}]}");
+    ASSERT_EQ(S_OK, OpenProject(path));
+    {
+      DialogAnswer answer(L"Run Error", IDOK);
+      EXPECT_EQ(static_cast<HRESULT>(0x8007010A), project->StartWithoutDebugging());
+      Sleep(100);
+      EXPECT_EQ(L"Failed to run your project due to error 8007010A!", answer.Message());
+    }
+    EXPECT_EQ(page, ReadFile(folder.Path(L"default.asp")));
+    EXPECT_EQ(admin, ReadFile(folder.Path(L"admin\\default.asp")));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.Path(L"admin\\admin").c_str()));
+    CloseProject();
+    if (!*typed) break;
+  }
+  EXPECT_EQ(0, g_handed.calls);
+}
+
+TEST(CopyScripts, AFileIsNeverCopiedOntoItself) {
+  TempFolder folder{L"vt_copy_self"};
+  const std::wstring file = folder.Path(L"a.asp");
+  HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(f);
+  CreateDirectoryW(folder.Path(L"sub").c_str(), nullptr);
+  EXPECT_TRUE(IsSameFile(file.c_str(), file.c_str()));
+  EXPECT_TRUE(IsSameFile(file.c_str(), folder.Path(L"sub\\..\\A.ASP").c_str()));
+  EXPECT_FALSE(IsSameFile(file.c_str(), folder.Path(L"sub\\a.asp").c_str()));
+  EXPECT_FALSE(IsSameFile(file.c_str(), folder.Path(L"sub").c_str()));
+}
+
+TEST(CopyScripts, TheCopyFolderMustLieOutsideTheProjectFolder) {
+  TempFolder folder{L"vt_copy_check"};
+  CreateDirectoryW(folder.Path(L"web").c_str(), nullptr);
+  const std::wstring project = folder.Path(L"web");
+  const struct {
+    std::wstring copy;
+    HRESULT expected;
+  } cases[] = {
+      {project, kCopyIntoProject},
+      {project + L"\\", kCopyIntoProject},
+      {project + L"\\admin", kCopyIntoProject},
+      {folder.Path(L"WEB\\x\\..\\admin"), kCopyIntoProject},
+      {folder.Path(L"web2"), S_OK},
+      {folder.path(), S_OK},
+      {folder.Path(L"other"), S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.copy));
+    EXPECT_EQ(c.expected, CheckCopyFolder((project + L"\\").c_str(), c.copy.c_str()));
+  }
 }
 }  // namespace

@@ -1,7 +1,10 @@
 // The batch file that runs a console project, and ShellExecuteW's results.
 #include "BatchFile.h"
 #include <cwchar>
+#include <cstdlib>
+#include "HResult.h"
 #include "MemoryStream.h"
+#include "TextHelpers.h"
 
 namespace {
 constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000D);
@@ -98,6 +101,50 @@ HRESULT MakeBatchText(RStr title, RStr enginePath, RStr scriptParameters, CRunEn
   RStrRelease(titleLine);
   RStrRelease(commandLine);
   return hr;
+}
+
+HRESULT WriteOwnBatchFile(const wchar_t* folder, RStr text, wchar_t* path) {
+  path[0] = 0;
+  const wchar_t* chars = RStrChars(text);
+  size_t length = RStrLength(text);
+  char* bytes = static_cast<char*>(malloc(length + 1));
+  if (!bytes) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < length; ++i) {
+    if (chars[i] >= 0x80) {
+      free(bytes);
+      return kInvalidData;
+    }
+    bytes[i] = static_cast<char>(chars[i]);
+  }
+  // A name taken (by another run or by the user) is skipped, never reused.
+  DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  HRESULT hr = HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (DWORD attempt = 0; attempt < 1000 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    hr = FormatToBuffer(path, MAX_PATH, 0, L"%ls_run-%.8X.cmd", folder, seed + attempt * 0x9E3779B9u);
+    if (FAILED(hr)) break;
+    file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      hr = HRESULT_FROM_WIN32(error);
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+  }
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    hr = WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) && written == length
+             ? S_OK
+             : HResultFromLastError();
+    if (!CloseHandle(file) && SUCCEEDED(hr)) hr = HResultFromLastError();
+    if (FAILED(hr)) DeleteFileW(path);
+  }
+  free(bytes);
+  if (FAILED(hr)) path[0] = 0;
+  return hr;
+}
+
+HRESULT MakeInterpreterParameters(const wchar_t* batchPath, RStr* parameters) {
+  return RStrFormat(parameters, L"/c \"\"%ls\"\"", batchPath);
 }
 
 HRESULT HResultFromShellExecute(INT_PTR result) {

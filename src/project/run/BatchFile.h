@@ -39,5 +39,17 @@ HRESULT EscapeBatchLine(const wchar_t* text, size_t length, CRunEnvironment* env
 // the engine with the script parameters, pause, and the batch file deleting itself.
 HRESULT MakeBatchText(RStr title, RStr enginePath, RStr scriptParameters, CRunEnvironment* environment, RStr* text);
 
+// Writes `text` (ASCII only) into a file of its own in `folder` (which ends in a backslash),
+// "_run-XXXXXXXX.cmd", and puts its path into `path` (MAX_PATH characters). Each run needs its
+// own file: a console still open reads its batch file again at a saved offset after every
+// command, and deletes it when it ends, so a shared name lets one run cut off or run the tail of
+// another. The file is created new, so no file already there, the user's own included, is touched.
+HRESULT WriteOwnBatchFile(const wchar_t* folder, RStr text, wchar_t* path);
+
+// The parameters of cmd.exe that run `batchPath`: /c ""<path>"". With only one pair of quotes
+// cmd.exe strips them whenever the path holds & < > ( ) @ ^ | and then reads the path as
+// commands; the outer pair is the one it strips, the inner pair keeps the path whole.
+HRESULT MakeInterpreterParameters(const wchar_t* batchPath, RStr* parameters);
+
 // ShellExecuteW's result as an HRESULT.
 HRESULT HResultFromShellExecute(INT_PTR result);

@@ -11,19 +11,31 @@ extern const wchar_t kEngineCommandKey[] = L"VantraScript\\shell\\open\\command"
 extern const wchar_t kWebEngineClassKey[] = L"VantraScript\\CLSID";
 
 namespace {
-// The key's default value into a buffer of MAX_PATH characters, without its terminating NUL.
+// The key's default value into a buffer of MAX_PATH characters, without its terminating NUL. A
+// value of type REG_EXPAND_SZ (an installer may write "%ProgramFiles%\...") comes back with its
+// environment strings expanded: read as it is, the engine's path would name no file.
 HRESULT ReadDefaultValue(const wchar_t* keyName, wchar_t* buffer, size_t* length) {
   HKEY key = nullptr;
   LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, &key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   DWORD bytes = MAX_PATH * sizeof(wchar_t);
-  status = RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes);
+  DWORD type = REG_NONE;
+  status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   if (bytes % sizeof(wchar_t) != 0) return E_UNEXPECTED;
   size_t count = bytes / sizeof(wchar_t);
   while (count > 0 && buffer[count - 1] == 0) --count;
   *length = count;
+  if (type != REG_EXPAND_SZ) return S_OK;
+  if (count == MAX_PATH) return kBufferTooSmall;  // no room for the terminator it needs
+  buffer[count] = 0;
+  wchar_t expanded[MAX_PATH];
+  DWORD needed = ExpandEnvironmentStringsW(buffer, expanded, MAX_PATH);
+  if (needed == 0) return HResultFromLastError();
+  if (needed > MAX_PATH) return kBufferTooSmall;
+  wmemcpy(buffer, expanded, needed);
+  *length = needed - 1;
   return S_OK;
 }
 }  // namespace
@@ -63,6 +75,26 @@ HRESULT FindEngineForTarget(bool windowed, RStr* enginePath) {
     }
   }
   return RStrCreate(static_cast<unsigned>(pathLength), path, enginePath);
+}
+
+HRESULT CheckEngineFile(RStr enginePath) {
+  const HRESULT kMissing = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const wchar_t* path = RStrChars(enginePath);
+  if (RStrLength(enginePath) == 0 || path[0] == L' ') return kMissing;
+  if (wcspbrk(path, L"\\/:")) {
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? S_OK : kMissing;
+  }
+  wchar_t found[MAX_PATH];
+  DWORD length = SearchPathW(nullptr, path, L".exe", MAX_PATH, found, nullptr);
+  return length > 0 && length < MAX_PATH ? S_OK : kMissing;
+}
+
+HRESULT CheckStartFolder(const wchar_t* folder) {
+  DWORD attributes = GetFileAttributesW(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  return S_OK;
 }
 
 HRESULT FindWebEngine(RStr* dllPath) {

@@ -1,5 +1,6 @@
 // "Edit Run Parameters...": the dialog that fits the project's target, then the project file.
 #include "EngineLookup.h"
+#include "TextHelpers.h"
 #include "RunParamsDlg.h"
 #include "VantraProject.h"
 
@@ -15,7 +16,7 @@ HRESULT CVantraProject::EditRunParameters() {
     if (FAILED(hr)) return hr;
     // The run relies on this E_ABORT to stop without a word when the user cancels.
     if (host.Result() == IDCANCEL) return E_ABORT;
-    return host.Result() == IDOK ? SaveProject() : S_OK;
+    return host.Result() == IDOK ? SaveRunSettings() : S_OK;
   }
   RStr engine = 0;
   FindInstalledEngine(&engine);  // a missing engine leaves the field empty; editing goes on
@@ -23,5 +24,18 @@ HRESULT CVantraProject::EditRunParameters() {
   RStrRelease(engine);
   HRESULT hr = host.DoModal(m_window, &dialog);
   if (FAILED(hr)) return hr;
-  return host.Result() == IDOK ? SaveProject() : S_OK;
+  return host.Result() == IDOK ? SaveRunSettings() : S_OK;
+}
+
+HRESULT CVantraProject::SaveRunSettings() {
+  HRESULT hr = SaveProject();
+  // The settings now live only in this window: without a word the user would find them gone on
+  // the next open.
+  if (FAILED(hr)) {
+    wchar_t message[200];
+    if (SUCCEEDED(FormatToBuffer(message, 200, 0,
+                                 L"Failed to save the run parameters to the project file!  Error=0x%X", hr)))
+      MessageBoxW(m_window, message, L"File Error", MB_OK | MB_ICONERROR);
+  }
+  return hr;
 }

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <cstdlib>
 #include "BatchFile.h"
+#include "EngineLookup.h"
 #include "HResult.h"
 #include "ResolvePath.h"
 #include "TextFile.h"
@@ -49,6 +50,10 @@ HRESULT CVantraProject::RunDefaultFile(CProjectFile* file) {
   if (SUCCEEDED(hr))
     hr = ResolvePath(RStrChars(m_projectFolder), static_cast<int>(RStrLength(m_projectFolder)), RStrChars(startDir),
                      static_cast<int>(RStrLength(startDir)), &startDirectory, &startLength);
+  // Checked here: the interpreter or ShellExecuteW would start anyway and report success while
+  // the user sees a console flash by, or nothing at all.
+  if (SUCCEEDED(hr)) hr = CheckEngineFile(enginePath);
+  if (SUCCEEDED(hr)) hr = CheckStartFolder(startDirectory);
   if (SUCCEEDED(hr)) {
     int console = 1;
     hr = RStrCompareLiteral(target, L"vrx", &console);
@@ -74,14 +79,11 @@ HRESULT CVantraProject::StartConsoleEngine(CProjectFile* file, RStr enginePath, 
   CRunEnvironment environment;
   RStr text = 0;
   HRESULT hr = MakeBatchText(file->path, enginePath, scriptParameters, &environment, &text);
-  wchar_t batchPath[MAX_PATH];
-  if (SUCCEEDED(hr)) hr = FormatToBuffer(batchPath, MAX_PATH, 0, L"%r_run.cmd", m_projectFolder);
-  // Every character of the text is ASCII (the rest travels in the environment), so the code page
-  // the file is written in and the one cmd.exe reads it in agree whatever they are.
-  if (SUCCEEDED(hr)) hr = WriteAnsiFile(RStrChars(text), static_cast<int>(RStrLength(text)), batchPath);
+  wchar_t batchPath[MAX_PATH] = {};
+  if (SUCCEEDED(hr)) hr = WriteOwnBatchFile(RStrChars(m_projectFolder), text, batchPath);
   RStrRelease(text);
   RStr parameters = 0;
-  if (SUCCEEDED(hr)) hr = RStrFormat(&parameters, L"/c \"%ls\"", batchPath);
+  if (SUCCEEDED(hr)) hr = MakeInterpreterParameters(batchPath, &parameters);
   wchar_t interpreter[MAX_PATH];
   if (SUCCEEDED(hr)) {
     DWORD length = GetEnvironmentVariableW(L"ComSpec", interpreter, MAX_PATH);
@@ -98,6 +100,8 @@ HRESULT CVantraProject::StartConsoleEngine(CProjectFile* file, RStr enginePath, 
     environment.Clear();
     hr = HResultFromShellExecute(started);
   }
+  // Nothing started reads the file, so nothing else would delete it.
+  if (FAILED(hr) && batchPath[0]) DeleteFileW(batchPath);
   RStrRelease(parameters);
   return hr;
 }

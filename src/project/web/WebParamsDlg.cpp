@@ -1,5 +1,7 @@
 // "Web Service Parameters": the host URL of a web project and the folder its scripts are copied
 // to before a run.
+#include <cstdlib>
+#include "CopyFolder.h"
 #include "DialogFields.h"
 #include "RunParamsDlg.h"
 #include "HResult.h"
@@ -45,9 +47,20 @@ HRESULT CWebParamsDlg::StoreSettings() {
   RStr folder = 0;
   HRESULT hr = ReadDialogField(m_window, IDC_COPY_PATH, &folder);
   if (FAILED(hr)) return hr;
-  // Copying is only wanted into a folder that exists.
-  if (copy && GetFileAttributesW(RStrChars(folder)) == INVALID_FILE_ATTRIBUTES) hr = HResultFromLastError();
+  // Copying is only wanted into a folder that exists outside the sources. A relative folder is
+  // read against the project folder, as the run reads it.
+  wchar_t* resolved = nullptr;
+  if (copy) hr = ResolveCopyFolder(RStrChars(m_projectDirectory), RStrChars(folder), &resolved);
   RStrRelease(folder);
+  if (copy && SUCCEEDED(hr) && GetFileAttributesW(resolved) == INVALID_FILE_ATTRIBUTES) hr = HResultFromLastError();
+  if (copy && SUCCEEDED(hr)) {
+    hr = CheckCopyFolder(RStrChars(m_projectDirectory), resolved);
+    if (hr == kCopyIntoProject)
+      MessageBoxW(m_window, L"The scripts cannot be copied into the project folder or a folder inside it: "
+                  L"the copies would replace the project's own files. Choose a folder outside the project.",
+                  L"Copy Scripts", MB_OK | MB_ICONWARNING);
+  }
+  free(resolved);
   if (FAILED(hr)) return hr;
   hr = StorePath(ProjectKey::kCopyPath, IDC_COPY_PATH);
   if (FAILED(hr)) return hr;

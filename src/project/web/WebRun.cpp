@@ -2,8 +2,8 @@
 // hand-over to the "Run Web Service" dialog.
 #include <cstdlib>
 #include <cwchar>
+#include "CopyFolder.h"
 #include "HResult.h"
-#include "ResolvePath.h"
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -49,18 +49,24 @@ HRESULT CVantraProject::CopyScriptFilesToPath() {
   HRESULT hr = GetProjectValue(m_document, ProjectKey::kCopyPath, &copyPath);
   if (FAILED(hr)) return hr;
   wchar_t* folder = nullptr;
-  int folderLength = 0;
-  hr = ResolvePath(RStrChars(m_projectFolder), static_cast<int>(RStrLength(m_projectFolder)), RStrChars(copyPath),
-                   static_cast<int>(RStrLength(copyPath)), &folder, &folderLength);
+  hr = ResolveCopyFolder(RStrChars(m_projectFolder), RStrChars(copyPath), &folder);
   RStrRelease(copyPath);
-  if (FAILED(hr)) return hr;
+  // A project file edited since the dialog checked the folder is checked again here.
+  if (SUCCEEDED(hr)) hr = CheckCopyFolder(RStrChars(m_projectFolder), folder);
+  if (FAILED(hr)) {
+    free(folder);
+    return hr;
+  }
   // Only names are kept: files from subfolders land side by side, and a later file of the same
   // name replaces an earlier one.
   for (int64_t i = 0; SUCCEEDED(hr) && i < m_files.entries.count; ++i) {
     const wchar_t* source = m_files.entries.data[i].value->fullPath;
     RStr destination = 0;
     hr = RStrFormat(&destination, L"%ls\\%ls", folder, FileNameOf(source));
-    if (SUCCEEDED(hr) && IsCopyNeeded(source, RStrChars(destination)) && !CopyFileW(source, RStrChars(destination), FALSE))
+    // A project file that already lives in the copy folder is its own copy: copying it onto
+    // itself would at best do nothing and at worst truncate it.
+    if (SUCCEEDED(hr) && !IsSameFile(source, RStrChars(destination)) && IsCopyNeeded(source, RStrChars(destination)) &&
+        !CopyFileW(source, RStrChars(destination), FALSE))
       hr = HResultFromLastError();
     RStrRelease(destination);
   }
