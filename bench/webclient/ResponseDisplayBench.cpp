@@ -52,7 +52,7 @@ void Measure(HWND edit, const char* what, const wchar_t* headers, const std::str
   RStr shown = 0;
   double start = Now();
   if (FAILED(FormatResponseText(headers, reinterpret_cast<const BYTE*>(body.data()),
-                                static_cast<UINT32>(body.size()), &shown))) {
+                                static_cast<UINT32>(body.size()), 0, &shown))) {
     printf("%s: formatting failed\n", what);
     return;
   }

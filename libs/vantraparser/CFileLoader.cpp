@@ -48,6 +48,16 @@ int32_t CFileLoader::ResolvePath(const std::u16string& base, const std::u16strin
 }
 
 int32_t CFileLoader::Load(const std::u16string& fullPath, std::u16string* text) {
+  if (textCount_) {
+    const std::u16string key = PathKey(fullPath);
+    for (unsigned int i = 0; i < textCount_; ++i) {
+      const VpSourceText& given = texts_[i];
+      if (!given.path || PathKey(reinterpret_cast<const char16_t*>(given.path)) != key) continue;
+      const char16_t* chars = reinterpret_cast<const char16_t*>(given.text);
+      text->assign(chars ? chars : u"", chars ? given.length : 0);
+      return S_OK;
+    }
+  }
   HANDLE file = CreateFileW(Wide(fullPath), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastErrorResult();

@@ -59,10 +59,16 @@ VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream*
 }
 
 VPAPI VpFindDefinitions(const wchar_t* startFile, const wchar_t* name, IVantraDefinitionList** list) {
+  return VpFindDefinitionsInTexts(startFile, name, nullptr, 0, list);
+}
+
+VPAPI VpFindDefinitionsInTexts(const wchar_t* startFile, const wchar_t* name, const VpSourceText* texts,
+                               unsigned int count, IVantraDefinitionList** list) {
   if (!list) return E_POINTER;
   *list = nullptr;
-  if (!startFile || !*startFile || !name) return E_INVALIDARG;
+  if (!startFile || !*startFile || !name || (count && !texts)) return E_INVALIDARG;
   CFileLoader loader(nullptr);
+  loader.UseTexts(texts, count);
   std::vector<vantra::Definition> found;
   HRESULT hr = vantra::FindDefinitions(Chars(startFile), Chars(name), &loader, &found);
   if (FAILED(hr)) return hr;

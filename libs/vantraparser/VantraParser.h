@@ -69,3 +69,22 @@ typedef HRESULT(STDAPICALLTYPE* CompileOperation)(const wchar_t* sourcePath, INT
 // *list holds one reference for the caller (possibly an empty list).
 VPAPI VpFindDefinitions(const wchar_t* startFile, const wchar_t* name,
                         IVantraDefinitionList** list);
+
+// A file's text as an editor holds it, unsaved changes included: `length` characters, which
+// need not end with a terminator.
+struct VpSourceText {
+  const wchar_t* path;  // full path
+  const wchar_t* text;
+  unsigned int length;
+};
+
+// Ordinal 6: as ordinal 5, but a file whose full path equals one of the `count` texts' paths
+// (letters a to z compared without case) is read from that text instead of from the disk, so
+// that a definition typed and not yet saved is found at the line the editor shows.
+VPAPI VpFindDefinitionsInTexts(const wchar_t* startFile, const wchar_t* name, const VpSourceText* texts,
+                               unsigned int count, IVantraDefinitionList** list);
+
+// Ordinal 6's type, for callers that bind it at run time or hand in a stand-in.
+typedef HRESULT(STDAPICALLTYPE* FindDefinitionsInTextsOperation)(const wchar_t* startFile, const wchar_t* name,
+                                                                 const VpSourceText* texts, unsigned int count,
+                                                                 IVantraDefinitionList** list);

@@ -14,6 +14,18 @@ int Failed(CVm& vm, const char* name, const char* what) {
   return vm.Error("%s: %s failed (error %lu)", name, what, static_cast<unsigned long>(GetLastError()));
 }
 
+// A method is one token of the request line; anything else (a line break above all) would let
+// the script write headers or a request of its own, as a header's line break would.
+bool IsMethodToken(const std::u16string& method) {
+  if (method.empty()) return false;
+  for (char16_t c : method) {
+    bool alnum = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    if (!alnum && !(c < 0x80 && c && std::u16string(u"!#$%&'*+-.^_`|~").find(c) != std::u16string::npos))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CHttpExchange::Close() {
@@ -40,6 +52,7 @@ int CHttpExchange::Start(CVm& vm, const char* name, const std::u16string& url, G
   if (target.empty()) target = L"/";
   std::u16string method = OptionText(vm, options, u"method");
   if (method.empty()) method = u"GET";
+  if (!IsMethodToken(method)) return vm.ErrorText(Widen(name) + u": invalid method");
   std::string body = Narrow(OptionText(vm, options, u"body"));
   std::wstring headers;
   if (accept) headers = std::wstring(L"Accept: ") + accept + L"\r\n";

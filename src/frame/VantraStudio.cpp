@@ -180,6 +180,11 @@ BOOL CVantraStudio::OnNotify(const NMHDR* header, LRESULT* result) {
       SendMessageW(m_statusBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(text));
     return FALSE;
   }
+  if (header->code == PROJECT_NOTIFY_STATUS_TEXT) {
+    const PROJECT_STATUS_NOTIFY* status = reinterpret_cast<const PROJECT_STATUS_NOTIFY*>(header);
+    SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status->text));
+    return FALSE;
+  }
   if (!m_project || header->hwndFrom != m_tree) return FALSE;
   switch (header->code) {
     case NM_CUSTOMDRAW: {

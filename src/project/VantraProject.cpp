@@ -89,8 +89,16 @@ void CVantraProject::Paint() {
 
 void CVantraProject::OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify) {
   if (ExtractWordAtCaret(notify->text, static_cast<INT64>(notify->caretInLine) - notify->textStart) == S_OK) {
+    // A menu takes "&" for a mnemonic: the word's own ones are doubled so that they show.
+    wchar_t word[400];
+    size_t length = 0;
+    for (const wchar_t* c = Word(); *c && length + 2 < ARRAYSIZE(word); ++c) {
+      if (*c == L'&') word[length++] = L'&';
+      word[length++] = *c;
+    }
+    word[length] = L'\0';
     wchar_t text[200];
-    if (SUCCEEDED(FormatToBuffer(text, 200, 0, L"Find %ls...", Word()))) {
+    if (SUCCEEDED(FormatToBuffer(text, 200, 0, L"Find %ls...", word))) {
       MENUITEMINFOW item{};
       item.cbSize = sizeof(item);
       item.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;

@@ -18,6 +18,14 @@
 #include "Theme.h"
 #include "WordAtCaret.h"
 
+// Sent to the parent window with WM_NOTIFY: a short message for the status bar, for an outcome
+// that would otherwise show nothing.
+constexpr UINT PROJECT_NOTIFY_STATUS_TEXT = 600;
+struct PROJECT_STATUS_NOTIFY {
+  NMHDR header;
+  const wchar_t* text;
+};
+
 // The window of an open project: a child of the main frame to the right of the file tree. It
 // owns the project document and its file table, fills the frame's tree with the project's items
 // and hosts the editor.
@@ -99,6 +107,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   const wchar_t* Word() const { return m_word.Text(); }
   // "Find name..." (navigate/GoToDefinition.cpp).
   HRESULT GoToDefinition();
+  // Hands `text` to the parent for its status bar (PROJECT_NOTIFY_STATUS_TEXT).
+  void ShowStatusText(const wchar_t* text);
   // The parser library's find-definitions operation; tests put a stand-in in its place.
   void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
   // "&Compile..." (run/ProjectCompile.cpp), with the compiler library's compile operation, which
@@ -154,7 +164,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   CSyntaxColouring m_colouring;
   IEditorControl* m_editor = nullptr;
   CCaretWord m_word;
-  FindDefinitionsOperation m_findDefinitions = VpFindDefinitions;
+  FindDefinitionsOperation m_findDefinitions = VpFindDefinitionsInTexts;
   CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;
 };

@@ -126,6 +126,17 @@ STDMETHODIMP CAsyncWinHttp::SendRequest(HINTERNET connection, const wchar_t* ver
 }
 
 HRESULT CAsyncWinHttp::FailSend(HRESULT result) {
+  // The caller lets go of the callback as soon as this returns, while a handle's closing may
+  // still be delivered (a notification on this thread may have taken the handle already): the
+  // request is over for its owner, so nothing reaches the callback any more.
+  IAsyncWinHttpCallback* callback;
+  {
+    CLockScope scope(&m_lock);
+    callback = m_callback;
+    m_callback = nullptr;
+    m_flags |= Aborted;
+  }
+  if (callback) callback->Detach(this);
   HINTERNET request = TakeRequest();
   // A notification on this thread may already have taken the handle; then its closing gives
   // the reference back.

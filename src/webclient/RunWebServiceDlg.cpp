@@ -69,6 +69,8 @@ void CRunWebServiceDlg::OnInitDialog() {
   SetDlgItemTextW(m_window, IDC_WEB_VERB, kDefaultVerb);
   SetDlgItemTextW(m_window, IDC_WEB_CONTENT_TYPE, kDefaultContentType);
   SetDlgItemTextW(m_window, IDC_WEB_AGENT, kDefaultAgent);
+  // The edit's default limit of 30,000 characters would cut a longer body without a word.
+  SendDlgItemMessageW(m_window, IDC_WEB_BODY, EM_SETLIMITTEXT, 0, 0);
   SetDlgItemTextW(m_window, IDC_WEB_BODY, kDefaultBody);
   BOOL allowUnknownCa = FALSE;
   LoadAllowUnknownCa(&allowUnknownCa);

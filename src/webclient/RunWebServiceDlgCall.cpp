@@ -41,6 +41,26 @@ HRESULT AppendUtf8(RStr text, CMemoryStream* stream) {
   return S_OK;
 }
 
+const wchar_t kUserInfoMessage[] =
+    L"The URL holds a user name (\"user@host\"). Remove it and enter the name and password in the "
+    L"dialog's fields.";
+
+// A refused certificate is the usual end of a request to a test server with a self-made one;
+// its bare code does not say that the dialog can accept such a server.
+const wchar_t kCertificateAdvice[] =
+    L"\n\nThe server's certificate was not accepted. If you trust this server, check \"Allow unknown "
+    L"certificate authority\" and run the request again.";
+
+bool IsCertificateError(HRESULT result) {
+  // WinHTTP's certificate and secure-channel errors; Wine reports a refused authority as 12157
+  // where Windows reports 12175.
+  const DWORD codes[] = {12037, 12038, 12044, 12045, 12157, 12169, 12170, 12175, 12179};
+  for (DWORD code : codes) {
+    if (result == HRESULT_FROM_WIN32(code)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HRESULT CRunWebServiceDlg::RequireField(int id, RStr* text) {
@@ -64,6 +84,8 @@ HRESULT CRunWebServiceDlg::Run() {
   if (SUCCEEDED(hr)) hr = RequireField(IDC_WEB_AGENT, &fields.agent);
   if (SUCCEEDED(hr)) hr = RequireField(IDC_WEB_CONTENT_TYPE, &fields.contentType);
   if (FAILED(hr)) return hr;
+  // An answer left from the previous request would read as this one's.
+  SetDlgItemTextW(m_window, IDC_WEB_RESPONSE, L"");
 
   m_session = m_api.WinHttpOpen(RStrChars(fields.agent), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
@@ -73,6 +95,9 @@ HRESULT CRunWebServiceDlg::Run() {
   }
   WebUrlParts url;
   hr = SplitWebUrl(m_url ? RStrChars(m_url) : L"", &url);
+  if (hr == kUrlHasUserInfo) {
+    MessageBoxW(m_window, kUserInfoMessage, L"Error", MB_ICONERROR);
+  }
   if (SUCCEEDED(hr)) {
     m_connection = m_api.WinHttpConnect(m_session, url.host, url.port, 0);
     if (!m_connection) hr = HResultFromLastError();
@@ -126,14 +151,18 @@ void CRunWebServiceDlg::ShowResult() {
   if (SUCCEEDED(FormatDecimal(m_call->StatusCode(), status))) SetDlgItemTextW(m_window, IDC_WEB_STATUS, status);
   const CMemoryStream& response = m_call->Response();
   RStr text = 0;
-  if (FormatResponseText(m_call->RawHeaders(), response.Contents(), response.ContentLength(), &text) == S_OK) {
+  HRESULT formatted = FormatResponseText(m_call->RawHeaders(), response.Contents(), response.ContentLength(),
+                                         m_call->NotKept(), &text);
+  if (formatted == S_OK) {
     SetDlgItemTextW(m_window, IDC_WEB_RESPONSE, RStrChars(text));
     RStrRelease(text);
   }
   HRESULT result = m_call->FinalResult();
   if (FAILED(result)) {
     RStr message = 0;
-    if (SUCCEEDED(RStrFormat(&message, L"HTTP Error Encountered: %.8X", static_cast<unsigned int>(result)))) {
+    const wchar_t* advice = IsCertificateError(result) ? kCertificateAdvice : L"";
+    if (SUCCEEDED(RStrFormat(&message, L"HTTP Error Encountered: %.8X%ls", static_cast<unsigned int>(result),
+                             advice))) {
       MessageBoxW(m_window, RStrChars(message), L"Error", MB_ICONERROR);
       RStrRelease(message);
     }

@@ -73,12 +73,22 @@ STDMETHODIMP CWebCall::ReadRequestBody(BYTE* buffer, DWORD capacity, DWORD* byte
 
 STDMETHODIMP CWebCall::GetReceiveBuffer(BYTE** buffer, DWORD* size) {
   if (!buffer || !size) return E_INVALIDARG;
+  m_discarding = m_response.length >= kKeptResponseBytes;
+  if (m_discarding) {
+    *buffer = m_discard;
+    *size = kReceiveChunk;
+    return S_OK;
+  }
   HRESULT hr = m_response.AppendSpace(kReceiveChunk, buffer);
   *size = SUCCEEDED(hr) ? kReceiveChunk : 0;
   return hr;
 }
 
-STDMETHODIMP CWebCall::OnDataReceived(DWORD, DWORD bytesUnfilled) {
+STDMETHODIMP CWebCall::OnDataReceived(DWORD bytesRead, DWORD bytesUnfilled) {
+  if (m_discarding) {
+    m_notKept += bytesRead;
+    return S_OK;
+  }
   if (m_response.length >= bytesUnfilled) m_response.length -= bytesUnfilled;
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "BaseUnknown.h"
 #include "KorrelCore.h"
 #include "MemoryStream.h"
+#include "WebRequestText.h"
 #include "WinHttpApi.h"
 
 // The private message that reports the end of the current call to the dialog.
@@ -15,6 +16,8 @@ constexpr UINT WM_WEBCALL_COMPLETE = WM_USER + 1;
 class CWebCall : public CBaseUnknown, public IAsyncWinHttpCallback {
  public:
   static constexpr DWORD kReceiveChunk = 0x10000;
+  // Enough for the longest shown part and the bytes that tell where a character ends.
+  static constexpr UINT32 kKeptResponseBytes = kShownTextBytes + 4;
 
   CWebCall(const WinHttpApi* api, HWND notifyWindow);
 
@@ -33,6 +36,8 @@ class CWebCall : public CBaseUnknown, public IAsyncWinHttpCallback {
   CMemoryStream& RequestBody() { return m_requestBody; }
   // Read only after WM_WEBCALL_COMPLETE.
   const CMemoryStream& Response() const { return m_response; }
+  // Bytes received after Response() that were counted, not kept.
+  UINT64 NotKept() const { return m_notKept; }
   const wchar_t* RawHeaders() const { return m_rawHeaders; }
   HRESULT FinalResult() const { return m_finalResult; }
   DWORD StatusCode() const { return m_statusCode; }
@@ -56,7 +61,12 @@ class CWebCall : public CBaseUnknown, public IAsyncWinHttpCallback {
   CRITICAL_SECTION m_lock;
   IAsyncWinHttp* m_client = nullptr;
   CMemoryStream m_requestBody;
+  // Only what the dialog can show is kept, so that a download of any size fits in memory; the
+  // rest is read into m_discard and counted.
   CMemoryStream m_response;
+  UINT64 m_notKept = 0;
+  bool m_discarding = false;
+  BYTE m_discard[kReceiveChunk];
   HWND m_notifyWindow;
   wchar_t* m_rawHeaders = nullptr;
   HRESULT m_finalResult = E_PENDING;

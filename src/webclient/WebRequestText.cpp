@@ -1,19 +1,11 @@
 #include "WebRequestText.h"
+#include "AsciiNoCase.h"
 #include "HResult.h"
+#include "ResponseCharset.h"
 
 namespace {
 
 bool IsSpace(wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r' || c == L' '; }
-
-wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
-
-// TRUE when `text` starts with `prefix`, ASCII letters compared without case.
-bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++text, ++prefix) {
-    if (UpperAscii(*text) != UpperAscii(*prefix)) return false;
-  }
-  return true;
-}
 
 HRESULT AppendWide(CMemoryStream* stream, const wchar_t* text, size_t characters) {
   if (!characters) return S_OK;
@@ -34,21 +26,79 @@ HRESULT AppendHeaderLine(CMemoryStream* stream, const wchar_t* name, const wchar
   return hr;
 }
 
-// Appends "\r\n<n> bytes not shown\r\n" as UTF-8.
-HRESULT AppendNotShown(CMemoryStream* stream, UINT32 notShown) {
-  char line[48];
-  int n = wsprintfA(line, "\r\n%u bytes not shown\r\n", notShown);
-  ULONG written = 0;
-  return stream->Write(line, static_cast<ULONG>(n), &written);
+// Appends "\r\n<n> bytes not shown\r\n".
+HRESULT AppendNotShown(CMemoryStream* stream, UINT64 notShown) {
+  wchar_t line[48];
+  int n = wsprintfW(line, L"\r\n%I64u bytes not shown\r\n", notShown);
+  return AppendWide(stream, line, static_cast<size_t>(n));
 }
 
-HRESULT DecodeStream(const CMemoryStream& stream, RStr* text) {
-  return RStrFromCodePage(65001, stream.ContentLength(), reinterpret_cast<const char*>(stream.Contents()), text);
+// Appends decoded text with every line break as CR LF, the only break a multi-line edit shows;
+// a NUL, which would end the text the edit is given, shows as a replacement character.
+HRESULT AppendShownText(CMemoryStream* stream, const wchar_t* text, size_t length) {
+  size_t start = 0;
+  for (size_t i = 0; i < length; ++i) {
+    wchar_t c = text[i];
+    bool lone = (c == L'\n' && (i == 0 || text[i - 1] != L'\r')) ||
+                (c == L'\r' && (i + 1 == length || text[i + 1] != L'\n'));
+    if (!lone && c != L'\0') continue;
+    HRESULT hr = AppendWide(stream, text + start, i - start);
+    if (SUCCEEDED(hr)) hr = c ? AppendWide(stream, L"\r\n", 2) : AppendWide(stream, L"\uFFFD", 1);
+    if (FAILED(hr)) return hr;
+    start = i + 1;
+  }
+  return AppendWide(stream, text + start, length - start);
 }
 
-// The longest prefix of at most `limit` bytes that does not end inside a UTF-8 sequence.
-UINT32 Utf8Prefix(const BYTE* bytes, UINT32 count, UINT32 limit) {
+// Decodes into a new buffer the caller frees. UTF-16 comes in either order; a byte-order mark
+// overrides the charset's order and is not shown.
+HRESULT DecodeBytes(UINT codePage, const BYTE* bytes, UINT32 count, wchar_t** text, UINT32* units) {
+  *text = nullptr;
+  *units = 0;
+  const bool utf16 = codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be;
+  bool bigEndian = codePage == kCodePageUtf16Be;
+  if (utf16 && count >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    bigEndian = bytes[0] == 0xFE;
+    bytes += 2;
+    count -= 2;
+  }
+  int length = utf16 ? static_cast<int>(count / 2)
+                     : MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count),
+                                           nullptr, 0);
+  if (length <= 0) return count && !utf16 ? HResultFromLastError() : S_OK;
+  wchar_t* decoded = static_cast<wchar_t*>(malloc(static_cast<size_t>(length) * sizeof(wchar_t)));
+  if (!decoded) return E_OUTOFMEMORY;
+  if (utf16) {
+    for (int i = 0; i < length; ++i) {
+      BYTE first = bytes[2 * i], second = bytes[2 * i + 1];
+      decoded[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+  } else if (MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count), decoded,
+                                 length) != length) {
+    free(decoded);
+    return HResultFromLastError();
+  }
+  *text = decoded;
+  *units = static_cast<UINT32>(length);
+  return S_OK;
+}
+
+HRESULT AppendInCodePage(CMemoryStream* stream, UINT codePage, const BYTE* bytes, UINT32 count) {
+  if (!count) return S_OK;
+  wchar_t* text = nullptr;
+  UINT32 units = 0;
+  HRESULT hr = DecodeBytes(codePage, bytes, count, &text, &units);
+  if (SUCCEEDED(hr)) hr = AppendShownText(stream, text, units);
+  free(text);
+  return hr;
+}
+
+// The longest prefix of at most `limit` bytes that does not end inside a character: a UTF-8
+// sequence or a UTF-16 unit. Other code pages are cut at the limit.
+UINT32 ShownPrefix(UINT codePage, const BYTE* bytes, UINT32 count, UINT32 limit) {
   if (count <= limit) return count;
+  if (codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be) return limit & ~1u;
+  if (codePage != CP_UTF8) return limit;
   UINT32 end = limit;
   while (end > 0 && (bytes[end] & 0xC0) == 0x80 && limit - end < 4) --end;
   return end;
@@ -68,20 +118,30 @@ HRESULT SplitWebUrl(const wchar_t* url, WebUrlParts* parts) {
     parts->port = INTERNET_DEFAULT_HTTPS_PORT;
     parts->secure = TRUE;
   }
-  const wchar_t* colon = wcschr(rest, L':');
-  const wchar_t* hostEnd;
-  if (colon) {
-    hostEnd = colon;
-    const wchar_t* p = colon + 1;
+  // The host part ends at the first "/": a colon later in the path is no port. An IPv6 literal
+  // keeps its brackets, which the Host header WinHTTP writes needs, and its colons are no port.
+  const wchar_t* authorityEnd = wcschr(rest, L'/');
+  if (!authorityEnd) authorityEnd = rest + wcslen(rest);
+  for (const wchar_t* p = rest; p < authorityEnd; ++p) {
+    if (*p == L'@') {
+      parts->host[0] = L'\0';
+      return kUrlHasUserInfo;
+    }
+  }
+  const wchar_t* hostEnd = rest;
+  if (*rest == L'[') {
+    const wchar_t* close = wcschr(rest, L']');
+    hostEnd = close && close < authorityEnd ? close + 1 : authorityEnd;
+  }
+  while (hostEnd < authorityEnd && *hostEnd != L':') ++hostEnd;
+  parts->path = hostEnd;
+  if (*hostEnd == L':') {
+    const wchar_t* p = hostEnd + 1;
     while (IsSpace(*p)) ++p;
     INTERNET_PORT port = 0;
     while (*p >= L'0' && *p <= L'9') port = static_cast<INTERNET_PORT>(port * 10 + (*p++ - L'0'));
     parts->port = port;
     parts->path = p;
-  } else {
-    const wchar_t* slash = wcschr(rest, L'/');
-    hostEnd = slash ? slash : rest + wcslen(rest);
-    parts->path = hostEnd;
   }
   size_t hostLength = static_cast<size_t>(hostEnd - rest);
   if (hostLength >= ARRAYSIZE(parts->host)) {
@@ -120,8 +180,10 @@ HRESULT BuildRequestHeaders(const wchar_t* contentType, const wchar_t* referrer,
 BOOL FindMediaType(const wchar_t* rawHeaders, const wchar_t** mediaType) {
   if (!rawHeaders || !mediaType) return FALSE;
   static const wchar_t kName[] = L"Content-Type:";
+  // Only a whole header name counts: "X-Upstream-Content-Type:" is another header.
   for (const wchar_t* p = rawHeaders; *p; ++p) {
-    if (StartsWithNoCase(p, kName)) {
+    bool lineStart = p == rawHeaders || p[-1] == L'\n';
+    if (lineStart && StartsWithNoCase(p, kName)) {
       p += ARRAYSIZE(kName) - 1;
       while (IsSpace(*p)) ++p;
       *mediaType = p;
@@ -133,11 +195,19 @@ BOOL FindMediaType(const wchar_t* rawHeaders, const wchar_t** mediaType) {
 
 BOOL IsTextMediaType(const wchar_t* mediaType) {
   if (!mediaType) return FALSE;
-  return StartsWithNoCase(mediaType, L"text/") || StartsWithNoCase(mediaType, L"application/json") ||
-         StartsWithNoCase(mediaType, L"application/xml");
+  if (StartsWithNoCase(mediaType, L"text/") || StartsWithNoCase(mediaType, L"application/json") ||
+      StartsWithNoCase(mediaType, L"application/xml")) {
+    return TRUE;
+  }
+  // A structured suffix ("application/problem+json", "image/svg+xml") names text as well.
+  const wchar_t* end = mediaType;
+  while (*end && *end != L';' && !IsSpace(*end)) ++end;
+  size_t length = static_cast<size_t>(end - mediaType);
+  return (length > 5 && StartsWithNoCase(end - 5, L"+json")) || (length > 4 && StartsWithNoCase(end - 4, L"+xml"));
 }
 
-HRESULT FormatResponseText(const wchar_t* rawHeaders, const BYTE* bytes, UINT32 count, RStr* text) {
+HRESULT FormatResponseText(const wchar_t* rawHeaders, const BYTE* bytes, UINT32 count, UINT64 notKept,
+                           RStr* text) {
   if (!text || (count && !bytes)) return E_INVALIDARG;
   *text = 0;
   const wchar_t* mediaType = nullptr;
@@ -146,16 +216,20 @@ HRESULT FormatResponseText(const wchar_t* rawHeaders, const BYTE* bytes, UINT32 
   HRESULT hr;
   UINT32 kept;
   if (IsTextMediaType(mediaType)) {
-    kept = Utf8Prefix(bytes, count, kShownTextBytes);
-    ULONG written = 0;
-    hr = kept ? shown.Write(bytes, kept, &written) : S_OK;
+    UINT codePage = CharsetCodePage(mediaType);
+    kept = ShownPrefix(codePage, bytes, count, kShownTextBytes);
+    hr = AppendInCodePage(&shown, codePage, bytes, kept);
   } else {
     kept = count < kShownBinaryBytes ? count : kShownBinaryBytes;
+    CMemoryStream rendered;
     unsigned int written = 0;
-    hr = kept ? KcRenderBody(bytes, kept, &shown, &written) : S_OK;
+    hr = kept ? KcRenderBody(bytes, kept, &rendered, &written) : S_OK;
+    if (SUCCEEDED(hr)) hr = AppendInCodePage(&shown, CP_UTF8, rendered.Contents(), rendered.ContentLength());
   }
-  if (SUCCEEDED(hr) && kept < count) hr = AppendNotShown(&shown, count - kept);
+  UINT64 notShown = (count - kept) + notKept;
+  if (SUCCEEDED(hr) && notShown) hr = AppendNotShown(&shown, notShown);
   if (FAILED(hr)) return hr;
   if (shown.ContentLength() == 0) return RStrCreate(0, L"", text);
-  return DecodeStream(shown, text);
+  return RStrCreate(shown.ContentLength() / sizeof(wchar_t), reinterpret_cast<const wchar_t*>(shown.Contents()),
+                    text);
 }

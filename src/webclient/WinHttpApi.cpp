@@ -57,6 +57,17 @@ HRESULT WinHttpApi::LoadFrom(const wchar_t* const* names) {
   Assign(&WinHttpQueryOption, procs[13]);
   Assign(&WinHttpCrackUrl, procs[14]);
   Assign(&WinHttpGetIEProxyConfigForCurrentUser, procs[15]);
+  // WinHTTP's worker threads run inside the library after the last completion is reported
+  // (the event is set before the callback returns into it, and a handle's closing can still be
+  // delivered): unloading it under them would crash. Pinned, it stays until the process ends;
+  // Free only gives back this load's reference.
+  HMODULE pinned = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<const wchar_t*>(procs[0]), &pinned)) {
+    HRESULT hr = HResultFromLastError();
+    FreeLibrary(loaded);
+    return hr;
+  }
   module = loaded;
   return S_OK;
 }

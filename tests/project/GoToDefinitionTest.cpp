@@ -47,17 +47,24 @@ class FakeDefinitionList final : public IVantraDefinitionList {
 
 std::vector<Definition> g_definitions;
 std::wstring g_askedFile, g_askedName;
+std::vector<std::pair<std::wstring, std::wstring>> g_givenTexts;  // path, text
 int g_calls = 0;
 
-HRESULT STDAPICALLTYPE FakeFind(const wchar_t* startFile, const wchar_t* name, IVantraDefinitionList** list) {
+HRESULT STDAPICALLTYPE FakeFind(const wchar_t* startFile, const wchar_t* name, const VpSourceText* texts,
+                                unsigned int count, IVantraDefinitionList** list) {
   ++g_calls;
   g_askedFile = startFile;
   g_askedName = name;
+  g_givenTexts.clear();
+  for (unsigned int i = 0; i < count; ++i) g_givenTexts.push_back({texts[i].path, {texts[i].text, texts[i].length}});
   *list = new FakeDefinitionList(g_definitions);
   return S_OK;
 }
 
-HRESULT STDAPICALLTYPE FailingFind(const wchar_t*, const wchar_t*, IVantraDefinitionList**) { return E_OUTOFMEMORY; }
+HRESULT STDAPICALLTYPE FailingFind(const wchar_t*, const wchar_t*, const VpSourceText*, unsigned int,
+                                   IVantraDefinitionList**) {
+  return E_OUTOFMEMORY;
+}
 
 std::wstring ItemText(HWND view, int item, int column) {
   wchar_t text[300] = {};
@@ -138,6 +145,26 @@ TEST_F(GoToDefinitionTest, OneDefinitionJumpsAtOnce) {
   EXPECT_EQ(11, CaretLine());
 }
 
+// The parser reads what the editor holds for a file with unsaved changes, not the file on the
+// disk; saved and unopened files it reads itself.
+TEST_F(GoToDefinitionTest, UnsavedTextsGoToTheParser) {
+  PrepareWord(L"helper()", 2);
+  g_definitions = {{a, 1, L"function"}};
+  ASSERT_EQ(S_OK, project->GoToDefinition());
+  EXPECT_TRUE(g_givenTexts.empty()) << "nothing is modified yet";
+
+  IEditorDocument* document = project->Editor()->GetDocument();
+  ASSERT_EQ(S_OK, document->InsertText(0, L"function helper() { }\r\n", 23));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\b.vantra")));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\a.vantra")));
+  ASSERT_EQ(S_OK, project->GoToDefinition());
+  ASSERT_EQ(1u, g_givenTexts.size());
+  EXPECT_EQ(a, g_givenTexts[0].first);
+  std::string lines = "function helper() { }\r\n";
+  for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(std::wstring(lines.begin(), lines.end()), g_givenTexts[0].second);
+}
+
 TEST_F(GoToDefinitionTest, TheMenuCommandReachesTheCommand) {
   PrepareWord(L"print(42);", 2);
   g_definitions = {{a, 1, L"function"}};
@@ -176,6 +203,29 @@ TEST_F(GoToDefinitionTest, NothingHappensForNoneOrOutsideTheProjectOrWithoutATab
   g_calls = 0;
   EXPECT_EQ(S_FALSE, project->GoToDefinition());
   EXPECT_EQ(0, g_calls) << "without an active tab the parser is not asked";
+}
+
+// The parent's status texts, as the frame would show them.
+std::vector<std::wstring> g_statusTexts;
+WNDPROC g_parentProc = nullptr;
+LRESULT CALLBACK RecordStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PROJECT_NOTIFY_STATUS_TEXT)
+    g_statusTexts.push_back(reinterpret_cast<PROJECT_STATUS_NOTIFY*>(lParam)->text);
+  return CallWindowProcW(g_parentProc, window, message, wParam, lParam);
+}
+
+// A name without a definition says so; one that is found says nothing.
+TEST_F(GoToDefinitionTest, ANameNotFoundSaysSo) {
+  g_statusTexts.clear();
+  g_parentProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordStatus)));
+  PrepareWord(L"x = obj.he&lper()", 12);
+  g_definitions = {};
+  EXPECT_EQ(S_FALSE, project->GoToDefinition());
+  g_definitions = {{a, 4, L"function"}};
+  EXPECT_EQ(S_OK, project->GoToDefinition());
+  SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_parentProc));
+  EXPECT_EQ((std::vector<std::wstring>{L"No definition of \"he&lper\" found"}), g_statusTexts);
 }
 
 TEST_F(GoToDefinitionTest, SeveralDefinitionsAreListedAndTheChosenOneIsShown) {
@@ -221,6 +271,39 @@ TEST_F(GoToDefinitionTest, SeveralDefinitionsAreListedAndTheChosenOneIsShown) {
   EXPECT_EQ((std::vector<std::wstring>{L"3", L"label", a}), rows[2]);
   EXPECT_EQ(Entry(L".\\b.vantra"), ActiveEntry());
   EXPECT_EQ(24, CaretLine());
+}
+
+// A double-click on a row chooses it; one on no row leaves the dialog up.
+TEST_F(GoToDefinitionTest, DoubleClickOnARowChoosesIt) {
+  PrepareWord(L"helper()", 2);
+  g_definitions = {{a, 7, L"variable"}, {b, 25, L"function"}, {a, 3, L"label"}};
+  bool stayedWithoutARow = false;
+  NMITEMACTIVATE click{};  // outlives the posted notification
+  std::thread driver([&] {
+    HWND dialog = WaitDialog(L"Go to Definition");
+    if (!dialog) return;
+    HWND view = GetDlgItem(dialog, IDC_DEFINITION_LIST);
+    click.hdr.hwndFrom = view;
+    click.hdr.idFrom = IDC_DEFINITION_LIST;
+    click.hdr.code = NM_DBLCLK;
+    click.iItem = -1;
+    SendMessageW(dialog, WM_NOTIFY, IDC_DEFINITION_LIST, reinterpret_cast<LPARAM>(&click));
+    stayedWithoutARow = IsWindowVisible(dialog) != FALSE;
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(view, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&state));
+    click.iItem = 2;
+    PostMessageW(dialog, WM_NOTIFY, IDC_DEFINITION_LIST, reinterpret_cast<LPARAM>(&click));
+    // A dialog that ignored the double-click is cancelled, so the test fails instead of waiting.
+    for (int waited = 0; waited < 5000 && IsWindow(dialog); waited += 20) Sleep(20);
+    if (IsWindow(dialog)) Press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(S_OK, project->GoToDefinition());
+  driver.join();
+  EXPECT_TRUE(stayedWithoutARow);
+  EXPECT_EQ(Entry(L".\\a.vantra"), ActiveEntry());
+  EXPECT_EQ(2, CaretLine());
 }
 
 TEST_F(GoToDefinitionTest, CancellingTheListGoesNowhere) {

@@ -429,6 +429,7 @@ struct WordCase {
   const wchar_t* line;
   int caret;
   const wchar_t* word;  // null: nothing to offer
+  const wchar_t* item = nullptr;  // the menu item's text when not "Find <word>..."
 };
 }  // namespace
 
@@ -441,6 +442,9 @@ TEST_F(ProjectFilesTest, TheContextMenuOffersTheWordAtTheCaret) {
       {L"x = obj.member(1)", 10, L"x = obj.member"},
       {L"  [.name]", 5, L"name"},
       {L"f(g(value), 2)", 6, L"value"},
+      // A menu reads "&" as a mnemonic: the item doubles it so that the name shows as it is.
+      {L"tom&jerry()", 2, L"tom&jerry", L"Find tom&&jerry..."},
+      {L"a&&b", 1, L"a&&b", L"Find a&&&&b..."},
       {L"", 0, nullptr},
       {L"   ", 1, nullptr},
   };
@@ -460,7 +464,7 @@ TEST_F(ProjectFilesTest, TheContextMenuOffersTheWordAtTheCaret) {
       ASSERT_EQ(3, GetMenuItemCount(menu)) << testing::PrintToString(std::wstring(c.line));
       wchar_t text[256] = {};
       GetMenuStringW(menu, 0, text, 256, MF_BYPOSITION);
-      EXPECT_EQ(std::wstring(L"Find ") + c.word + L"...", text);
+      EXPECT_EQ(c.item ? std::wstring(c.item) : std::wstring(L"Find ") + c.word + L"...", text);
       EXPECT_EQ(static_cast<UINT>(IDM_FIND_DEFINITION), GetMenuItemID(menu, 0));
       EXPECT_STREQ(c.word, project->Word());
       MENUITEMINFOW columnBreak{};

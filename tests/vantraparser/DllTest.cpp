@@ -188,14 +188,17 @@ TEST(VantraParserDll, UnreadableFilesFailWithTheirOwnResult) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST(VantraParserDll, ExportsOrdinalsOneAndFiveAndNoNames) {
+TEST(VantraParserDll, ExportsOrdinalsOneFiveAndSixAndNoNames) {
   HMODULE dll = GetModuleHandleW(L"VantraParser.dll");
   ASSERT_TRUE(dll);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(1))), reinterpret_cast<void*>(&VpCompile));
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(5))), reinterpret_cast<void*>(&VpFindDefinitions));
   EXPECT_EQ(GetProcAddress(dll, "VpCompile"), nullptr);
   EXPECT_EQ(GetProcAddress(dll, "VpFindDefinitions"), nullptr);
-  for (int ordinal : {2, 3, 4, 6}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(6))),
+            reinterpret_cast<void*>(&VpFindDefinitionsInTexts));
+  EXPECT_EQ(GetProcAddress(dll, "VpFindDefinitionsInTexts"), nullptr);
+  for (int ordinal : {2, 3, 4, 7}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
 }
 
 TEST(VantraParserDll, ArgumentsAreChecked) {
@@ -208,6 +211,9 @@ TEST(VantraParserDll, ArgumentsAreChecked) {
   EXPECT_EQ(VpFindDefinitions(nullptr, L"x", &list), E_INVALIDARG);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(VpFindDefinitions(L"x.vantra", L"x", nullptr), E_POINTER);
+  list = reinterpret_cast<IVantraDefinitionList*>(1);
+  EXPECT_EQ(VpFindDefinitionsInTexts(L"x.vantra", L"x", nullptr, 1, &list), E_INVALIDARG);
+  EXPECT_EQ(list, nullptr);
 }
 
 TEST(VantraParserDll, CompiledBytesAreWrittenOnSuccess) {
@@ -295,6 +301,54 @@ TEST(VantraParserDll, FindsDefinitionsAcrossIncludesInSourceOrder) {
   EXPECT_EQ(sizes[0].line, 7u);
   EXPECT_EQ(sizes[1].line, 14u);
   EXPECT_TRUE(Find(folder.Path(L"main.vantra"), L"nothingNamedSo").empty());
+}
+
+// An editor's unsaved text stands in for its file, in the start file and in included ones; files
+// without a text are read from the disk; a path differing only in the case of a to z matches.
+TEST(VantraParserDll, FindsDefinitionsInGivenTextsBeforeTheDisk) {
+  TempFolder folder(L"vp_texts");
+  WriteBytes(folder.Path(L"main.vantra"), "#include \"lib.vantra\"\nfunction shown() { }\n");
+  WriteBytes(folder.Path(L"lib.vantra"), "function helper() { }\n");
+  WriteBytes(folder.Path(L"other.vantra"), "function helper() { }\n");
+  std::wstring main = Full(folder.Path(L"main.vantra"));
+  std::wstring lib = Full(folder.Path(L"lib.vantra"));
+  std::wstring other = Full(folder.Path(L"other.vantra"));
+  std::wstring upperLib = lib;
+  for (wchar_t& c : upperLib) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+  const std::wstring editedMain = L"#include \"lib.vantra\"\n\n\nfunction shown() { }\nfunction typed() { }";
+  const std::wstring editedLib = L"\n\nfunction helper() { }\n";
+  struct Case {
+    std::vector<VpSourceText> texts;
+    const wchar_t* name;
+    std::vector<std::pair<std::wstring, unsigned>> expected;
+  } cases[] = {
+      {{}, L"shown", {{main, 2}}},
+      {{}, L"typed", {}},
+      {{{main.c_str(), editedMain.c_str(), static_cast<unsigned>(editedMain.size())}}, L"shown", {{main, 4}}},
+      {{{main.c_str(), editedMain.c_str(), static_cast<unsigned>(editedMain.size())}}, L"typed", {{main, 5}}},
+      // Only `length` characters count: the text is cut before "typed".
+      {{{main.c_str(), editedMain.c_str(), static_cast<unsigned>(editedMain.find(L"function typed"))}}, L"typed", {}},
+      {{{upperLib.c_str(), editedLib.c_str(), static_cast<unsigned>(editedLib.size())}}, L"helper", {{lib, 3}}},
+      {{{other.c_str(), L"", 0}}, L"helper", {{lib, 1}}},
+  };
+  for (const Case& c : cases) {
+    IVantraDefinitionList* list = nullptr;
+    ASSERT_EQ(VpFindDefinitionsInTexts(main.c_str(), c.name, c.texts.data(), static_cast<unsigned>(c.texts.size()),
+                                       &list),
+              S_OK)
+        << c.name;
+    ASSERT_EQ(list->Count(), c.expected.size()) << c.name;
+    for (unsigned i = 0; i < list->Count(); ++i) {
+      RStr file = 0;
+      unsigned line = 0;
+      const wchar_t* type = nullptr;
+      ASSERT_EQ(list->GetDefinition(i, &file, &line, &type), S_OK);
+      EXPECT_EQ(std::wstring(RStrChars(file)), c.expected[i].first) << c.name;
+      EXPECT_EQ(line, c.expected[i].second) << c.name;
+      RStrRelease(file);
+    }
+    list->Release();
+  }
 }
 
 TEST(VantraParserDll, FindsDefinitionsInBrokenCode) {

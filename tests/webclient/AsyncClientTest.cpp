@@ -27,6 +27,17 @@ std::string FieldOf(const std::string& echo, const std::string& name) {
   return echo.substr(at + name.size() + 1, end - at - name.size() - 1);
 }
 
+// WinHTTP's own workers hold a handle or two now and then: the count is read until it comes
+// back to `before` or 10 s have passed (a leak of one handle per transfer never comes back).
+unsigned long HandlesAfterSettling(unsigned long before) {
+  unsigned long after = CountProcessHandles();
+  for (int i = 0; i < 500 && after > before; ++i) {
+    Sleep(20);
+    after = CountProcessHandles();
+  }
+  return after;
+}
+
 class AsyncClient : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(api_.Load(), S_OK); }
@@ -285,14 +296,7 @@ TEST_F(AsyncClient, AbortAtRandomMomentsLeavesNothingBehind) {
   }
   EXPECT_GT(aborted, 20);
   ASSERT_TRUE(AllClientsGone());
-  // WinHTTP's own workers hold a handle or two now and then: the count must come back to where
-  // it started (a leak of one handle per transfer never would).
-  unsigned long handlesAfter = CountProcessHandles();
-  for (int i = 0; i < 500 && handlesAfter > handlesBefore; ++i) {
-    Sleep(20);
-    handlesAfter = CountProcessHandles();
-  }
-  EXPECT_LE(handlesAfter, handlesBefore);
+  EXPECT_LE(HandlesAfterSettling(handlesBefore), handlesBefore);
 }
 
 TEST(WinHttpApiLoad, LoadsOnceAndFallsBack) {
@@ -309,6 +313,53 @@ TEST(WinHttpApiLoad, LoadsOnceAndFallsBack) {
   EXPECT_EQ(api.LoadFrom(fallback), S_OK);
   EXPECT_NE(api.WinHttpReadData, nullptr);
   api.Free();
+}
+
+// WinHTTP's worker threads may still run inside the library after the last completion has been
+// reported: the load that a dialog frees as it closes must not unload it under them.
+TEST(WinHttpApiLoad, TheLibraryOutlivesItsLastFree) {
+  WinHttpApi api;
+  ASSERT_EQ(api.Load(), S_OK);
+  HMODULE module = api.module;
+  api.Free();
+  EXPECT_EQ(GetModuleHandleW(L"winhttp.dll"), module);
+}
+
+// A dialog's whole life, 500 times: load, open, send, close at a random moment, wait for the
+// completion, free. No crash, no hang, no handle left behind.
+TEST(WinHttpApiLoad, OpenSendCloseCyclesLeaveNothingBehind) {
+  CTestWebServer* server = SharedWebServer(false);
+  ASSERT_NE(server, nullptr) << "the local web server did not start";
+  const wchar_t* paths[] = {L"/bytes?n=200000", L"/echo", L"/bytes?n=50000&trickle=1", L"/status?code=404"};
+  unsigned long handlesBefore = 0;
+  unsigned int seed = 4711;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    WinHttpApi api;
+    ASSERT_EQ(api.Load(), S_OK) << i;
+    {
+      ClientConnection connection;
+      ASSERT_TRUE(connection.Open(&api, server->Host(), server->Port())) << i;
+      CRecordingCallback* callback = new CRecordingCallback(i % 2 ? PatternBytes(5000) : std::string());
+      CAsyncWinHttp* client = new CAsyncWinHttp(&api, callback);
+      ASSERT_EQ(client->SendRequest(connection.Connection(), i % 2 ? L"POST" : L"GET", paths[i % 4], nullptr,
+                                    nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+                S_OK)
+          << i;
+      DWORD pause = (seed >> 16) % 8;
+      if (pause) Sleep(pause);
+      client->Abort(E_ABORT);
+      ASSERT_EQ(WaitForSingleObject(client->GetCompletionEvent(), 60000), WAIT_OBJECT_0) << "cycle " << i;
+      EXPECT_EQ(callback->completions, 1) << i;
+      client->Release();
+      callback->Release();
+    }
+    api.Free();
+    // Counted once WinHTTP has set up its worker threads.
+    if (i == 0) handlesBefore = CountProcessHandles();
+  }
+  ASSERT_TRUE(AllClientsGone());
+  EXPECT_LE(HandlesAfterSettling(handlesBefore), handlesBefore);
 }
 
 TEST(WinHttpApiLoad, FailsWithoutLibraryOrEntryPoints) {

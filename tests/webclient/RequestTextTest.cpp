@@ -36,8 +36,15 @@ TEST(SplitWebUrl, SplitsHostPortSchemeAndPath) {
       // The scheme is only recognised at the start and in full.
       {L"ftp://h/p", L"ftp", 0, FALSE, L"//h/p"},
       {L"httpx/a", L"httpx", 80, FALSE, L"/a"},
-      // A colon in the path of a host without a port ends the host there.
-      {L"http://h/a:b", L"h/a", 0, FALSE, L"b"},
+      // The host ends at the first "/": a colon in the path is no port.
+      {L"http://h/a:b", L"h", 80, FALSE, L"/a:b"},
+      {L"http://h:8080/a:b", L"h", 8080, FALSE, L"/a:b"},
+      // An IPv6 literal keeps its brackets, and its colons are not a port's.
+      {L"http://[::1]:8080/a.asp", L"[::1]", 8080, FALSE, L"/a.asp"},
+      {L"https://[fe80::1%25eth0]/a", L"[fe80::1%25eth0]", 443, TRUE, L"/a"},
+      {L"http://[::1]", L"[::1]", 80, FALSE, L""},
+      // An "@" in the path is no user information.
+      {L"http://h/a@b", L"h", 80, FALSE, L"/a@b"},
       {L"http://hostonly", L"hostonly", 80, FALSE, L""},
   };
   for (const UrlCase& c : cases) {
@@ -55,6 +62,14 @@ TEST(SplitWebUrl, RefusesAHostLongerThanItsBuffer) {
   WebUrlParts parts;
   EXPECT_EQ(SplitWebUrl(url.c_str(), &parts), static_cast<HRESULT>(0x8007007A));
   EXPECT_EQ(SplitWebUrl(nullptr, &parts), E_INVALIDARG);
+}
+
+// Credentials in the URL would be lost or taken for the host: the dialog refuses them.
+TEST(SplitWebUrl, RefusesUserInformation) {
+  for (const wchar_t* url : {L"http://user:pw@host/a.asp", L"http://user@host:81/", L"user@host/a", L"http://@h/"}) {
+    WebUrlParts parts;
+    EXPECT_EQ(SplitWebUrl(url, &parts), kUrlHasUserInfo) << url;
+  }
 }
 
 TEST(BuildObjectName, AddsTheQuestionMarkOnlyWhenMissing) {
@@ -121,6 +136,14 @@ TEST(MediaType, FoundWithoutRegardToCaseAfterWhiteSpace) {
       {L"HTTP/1.1 200 OK\r\nContent-Type: application/jsonx\r\n", L"application/jsonx", TRUE},
       {L"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", nullptr, FALSE},
       {L"HTTP/1.1 200 OK\r\nX-Content-Typo: text/html\r\n", nullptr, FALSE},
+      // Only the header of that name decides, wherever it stands.
+      {L"HTTP/1.1 200 OK\r\nX-Upstream-Content-Type: text/html\r\nContent-Type: image/png\r\n", L"image/png", FALSE},
+      {L"HTTP/1.1 200 OK\r\nX-Upstream-Content-Type: text/html\r\n", nullptr, FALSE},
+      {L"Content-Type: text/csv\r\n", L"text/csv", TRUE},
+      // Structured suffixes name text.
+      {L"HTTP/1.1 200 OK\r\nContent-Type: application/problem+json\r\n", L"application/problem+json", TRUE},
+      {L"HTTP/1.1 200 OK\r\nContent-Type: image/svg+XML; charset=utf-8\r\n", L"image/svg+XML", TRUE},
+      {L"HTTP/1.1 200 OK\r\nContent-Type: application/vnd.x+jsonp\r\n", L"application/vnd.x+jsonp", FALSE},
   };
   for (const Case& c : cases) {
     const wchar_t* mediaType = nullptr;
@@ -144,7 +167,7 @@ std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin()
 HRESULT Format(const wchar_t* headers, const std::string& body, std::wstring* text) {
   RStr result = 0;
   HRESULT hr = FormatResponseText(headers, reinterpret_cast<const BYTE*>(body.data()),
-                                  static_cast<UINT32>(body.size()), &result);
+                                  static_cast<UINT32>(body.size()), 0, &result);
   *text = result ? Take(result) : L"";
   return hr;
 }
@@ -155,6 +178,51 @@ TEST(FormatResponseText, TextTypesDecodeUtf8) {
   EXPECT_EQ(text, L"<p>caf\u00e9</p>");
   ASSERT_EQ(Format(L"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", "", &text), S_OK);
   EXPECT_EQ(text, L"");
+}
+
+// The charset decides how text is read, and every line break shows as one.
+TEST(FormatResponseText, DecodesTheCharsetAndBreaksEveryLine) {
+  struct Case {
+    const wchar_t* headers;
+    std::string body;
+    const wchar_t* text;
+  } cases[] = {
+      {L"Content-Type: text/plain; charset=utf-16\r\n", std::string("h\0i\0\n\0!\0", 8), L"hi\r\n!"},
+      {L"Content-Type: text/plain; charset=UTF-16LE\r\n", std::string("\xff\xfeo\0k\0", 6), L"ok"},
+      {L"Content-Type: text/plain;charset=\"utf-16be\"\r\n", std::string("\0o\0k", 4), L"ok"},
+      // A byte-order mark overrides the charset's order.
+      {L"Content-Type: text/plain; charset=utf-16\r\n", std::string("\xfe\xff\0o\0k", 6), L"ok"},
+      {L"Content-Type: text/html; charset=ISO-8859-1\r\n", "caf\xe9", L"caf\u00e9"},
+      {L"Content-Type: text/html; Charset = windows-1252 ; q=1\r\n", "\x80", L"\u20ac"},
+      {L"Content-Type: application/problem+json; charset=utf-8\r\n", "{\"a\":\"\xc3\xa9\"}", L"{\"a\":\"\u00e9\"}"},
+      // Unknown or missing charsets are read as UTF-8.
+      {L"Content-Type: text/plain; charset=x-unknown\r\n", "caf\xc3\xa9", L"caf\u00e9"},
+      {L"Content-Type: text/plain\r\nX-Charset: charset=latin1\r\n", "caf\xc3\xa9", L"caf\u00e9"},
+      // LF alone and CR alone become CR LF; CR LF stays; a NUL does not end the text.
+      {L"Content-Type: text/plain\r\n", "a\nb\r\nc\rd\n\n", L"a\r\nb\r\nc\r\nd\r\n\r\n"},
+      {L"Content-Type: text/plain\r\n", std::string("a\0b", 3), L"a\ufffdb"},
+  };
+  for (const Case& c : cases) {
+    std::wstring text;
+    ASSERT_EQ(Format(c.headers, c.body, &text), S_OK) << c.headers;
+    EXPECT_EQ(text, c.text) << c.headers;
+  }
+}
+
+// Bytes the caller counted but did not keep join the count of those not shown.
+TEST(FormatResponseText, CountsBytesThatWereNotKept) {
+  RStr result = 0;
+  const UINT64 tenGigabytes = 10000000000ull;
+  ASSERT_EQ(FormatResponseText(L"Content-Type: text/plain\r\n", reinterpret_cast<const BYTE*>("abc"), 3, tenGigabytes,
+                               &result),
+            S_OK);
+  EXPECT_EQ(Take(result), L"abc\r\n10000000000 bytes not shown\r\n");
+  std::string utf16(kShownTextBytes + 6, 'x');
+  ASSERT_EQ(FormatResponseText(L"Content-Type: text/plain; charset=utf-16le\r\n",
+                               reinterpret_cast<const BYTE*>(utf16.data()), static_cast<UINT32>(utf16.size()), 10,
+                               &result),
+            S_OK);
+  EXPECT_EQ(Take(result), std::wstring(kShownTextBytes / 2, L'\u7878') + L"\r\n16 bytes not shown\r\n");
 }
 
 TEST(FormatResponseText, OtherTypesAreRendered) {

@@ -218,19 +218,21 @@ TEST_F(RunWebServiceDialog, RefusedConnectionShowsTheErrorCode) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }));
     EXPECT_EQ(FieldText(dialog, IDC_WEB_STATUS), L"0");
-    EXPECT_EQ(FieldText(dialog, IDC_WEB_RESPONSE), L"earlier answer");
+    // The previous answer went when the request started: it is not this request's.
+    EXPECT_EQ(FieldText(dialog, IDC_WEB_RESPONSE), L"");
   });
 }
 
-// Bytes that are not text are rendered; an answer without a Content-Type leaves the field.
-TEST_F(RunWebServiceDialog, RendersBinaryAndKeepsTextWithoutContentType) {
+// Bytes that are not text are rendered; an answer without a Content-Type shows nothing, not the
+// previous answer.
+TEST_F(RunWebServiceDialog, RendersBinaryAndShowsNothingWithoutContentType) {
   Show(server_->Url(L"/bytes"), [](HWND dialog) {
     SetField(dialog, IDC_WEB_QUERY, L"n=40&type=application/octet-stream");
     EXPECT_EQ(RunAndWait(dialog), nullptr);
     std::string bytes = PatternBytes(40);
     RStr expected = 0;
     ASSERT_EQ(FormatResponseText(L"Content-Type: application/octet-stream\r\n",
-                                 reinterpret_cast<const BYTE*>(bytes.data()), 40, &expected),
+                                 reinterpret_cast<const BYTE*>(bytes.data()), 40, 0, &expected),
               S_OK);
     std::wstring rendered(RStrChars(expected), RStrLength(expected));
     RStrRelease(expected);
@@ -241,7 +243,7 @@ TEST_F(RunWebServiceDialog, RendersBinaryAndKeepsTextWithoutContentType) {
     SetField(dialog, IDC_WEB_STATUS, L"");
     EXPECT_EQ(RunAndWait(dialog), nullptr);
     EXPECT_EQ(FieldText(dialog, IDC_WEB_STATUS), L"200");
-    EXPECT_EQ(FieldText(dialog, IDC_WEB_RESPONSE), rendered);
+    EXPECT_EQ(FieldText(dialog, IDC_WEB_RESPONSE), L"");
   });
 }
 
@@ -260,6 +262,47 @@ TEST_F(RunWebServiceDialog, LargeTextShowsItsBeginningAndWhatWasLeftOut) {
     EXPECT_GE(notShown, 8000000u - kShownTextBytes);
     EXPECT_LE(notShown, 8000000u - kShownTextBytes + 3);
   });
+}
+
+// A body longer than an edit's default limit of 30,000 characters, pasted in, goes out whole.
+TEST_F(RunWebServiceDialog, SendsABodyLongerThanTheEditsDefaultLimit) {
+  Show(server_->Url(L"/echo"), [](HWND dialog) {
+    SetField(dialog, IDC_WEB_VERB, L"POST");
+    SetField(dialog, IDC_WEB_BODY, L"");
+    // Windows cuts typed and pasted text at the edit's limit (Wine does not enforce it: the limit
+    // is read back as well).
+    EXPECT_GT(SendDlgItemMessageW(dialog, IDC_WEB_BODY, EM_GETLIMITTEXT, 0, 0), 45000);
+    std::wstring body(45000, L'b');
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (body.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    memcpy(GlobalLock(memory), body.c_str(), (body.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(dialog));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+    SendDlgItemMessageW(dialog, IDC_WEB_BODY, WM_PASTE, 0, 0);
+    ASSERT_EQ(GetWindowTextLengthW(GetDlgItem(dialog, IDC_WEB_BODY)), 45000);
+    EXPECT_EQ(RunAndWait(dialog), nullptr);
+    EXPECT_TRUE(Contains(FieldText(dialog, IDC_WEB_RESPONSE), L"length=45000\r\n")) << FieldText(dialog, IDC_WEB_RESPONSE);
+  });
+}
+
+// User information in the URL is refused with a message, and nothing is sent.
+TEST_F(RunWebServiceDialog, RefusesAUrlWithUserInformation) {
+  CRunWebServiceDlg* shown = nullptr;
+  Show(L"http://user:pw@" + server_->Url(L"/echo").substr(7), [&](HWND dialog) {
+    // Posted: the message box is shown while the click is handled.
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindMessageBox(dialog, L"Error")) != nullptr; });
+    ASSERT_NE(box, nullptr) << "no message";
+    EXPECT_TRUE(Contains(MessageBoxText(box), L"user name")) << MessageBoxText(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }));
+    EXPECT_EQ(shown->CurrentCall(), nullptr);
+    EXPECT_EQ(FieldText(dialog, IDC_WEB_STATUS), L"");
+  }, &shown);
 }
 
 // A run that cannot get under way (here: a host name longer than any) shows nothing and leaves
@@ -335,7 +378,11 @@ TEST_F(RunWebServiceDialog, UnknownAuthorityRefusedUntilAllowed) {
     HWND box = RunAndWait(dialog);
     ASSERT_NE(box, nullptr) << "a self-made certificate was accepted";
     std::wstring message = MessageBoxText(box);
-    EXPECT_TRUE(message == L"HTTP Error Encountered: 80072F8F" || message == L"HTTP Error Encountered: 80072F7D")
+    const std::wstring advice =
+        L"\n\nThe server's certificate was not accepted. If you trust this server, check \"Allow unknown "
+        L"certificate authority\" and run the request again.";
+    EXPECT_TRUE(message == L"HTTP Error Encountered: 80072F8F" + advice ||
+                message == L"HTTP Error Encountered: 80072F7D" + advice)
         << message;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }));

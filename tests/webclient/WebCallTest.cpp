@@ -48,9 +48,10 @@ class WebCall : public testing::Test {
   HWND window_ = nullptr;
 };
 
-// Reads land in 64 KiB pieces of the response stream, which keeps exactly the bytes read.
-TEST_F(WebCall, KeepsExactlyTheBytesReceived) {
-  for (const wchar_t* path : {L"/bytes?n=3000001", L"/bytes?n=200000&chunked=1", L"/empty"}) {
+// Reads land in 64 KiB pieces of the response stream, which keeps exactly the bytes read up to
+// what the dialog can show; the rest is counted, so a download of any size fits in memory.
+TEST_F(WebCall, KeepsTheBytesItCanShowAndCountsTheRest) {
+  for (const wchar_t* path : {L"/bytes?n=3000001", L"/bytes?n=200000&chunked=1", L"/bytes?n=1000", L"/empty"}) {
     CWebCall* call = new CWebCall(&api_, window_);
     RunToCompletion(call, L"GET", path);
     EXPECT_EQ(call->FinalResult(), S_OK) << path;
@@ -58,8 +59,12 @@ TEST_F(WebCall, KeepsExactlyTheBytesReceived) {
     std::wstring query(path);
     size_t n = query.find(L"n=") == std::wstring::npos ? 0 : std::stoul(query.substr(query.find(L"n=") + 2));
     const CMemoryStream& response = call->Response();
-    ASSERT_EQ(response.ContentLength(), n) << path;
-    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(response.Contents()), n) == PatternBytes(n)) << path;
+    size_t kept = response.ContentLength();
+    EXPECT_GE(kept, n < CWebCall::kKeptResponseBytes ? n : CWebCall::kKeptResponseBytes) << path;
+    EXPECT_LE(kept, CWebCall::kKeptResponseBytes + CWebCall::kReceiveChunk) << path;
+    EXPECT_EQ(kept + call->NotKept(), n) << path;
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(response.Contents()), kept) == PatternBytes(n).substr(0, kept))
+        << path;
     ASSERT_NE(call->RawHeaders(), nullptr);
     std::wstring headers = call->RawHeaders();
     EXPECT_EQ(headers.compare(0, 15, L"HTTP/1.1 200 OK"), 0) << headers;

@@ -1,11 +1,60 @@
 // "Find name...": looks the word of the editor's context menu up with the parser and shows the
 // definition's line, in another tab when it lies in another file of the project.
+#include <cstdlib>
 #include <cwchar>
 #include "GotoDefinitionDlg.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 
 namespace {
+// The texts of the project's files with unsaved changes, which the parser reads in place of the
+// files on the disk: a definition typed and not saved is found, at the line the editor shows.
+class CUnsavedTexts {
+ public:
+  CUnsavedTexts() = default;
+  CUnsavedTexts(const CUnsavedTexts&) = delete;
+  CUnsavedTexts& operator=(const CUnsavedTexts&) = delete;
+  ~CUnsavedTexts() {
+    for (unsigned int i = 0; i < m_count; ++i) free(const_cast<wchar_t*>(m_texts[i].text));
+    free(m_texts);
+  }
+  HRESULT Collect(TRStrMap<CProjectTab*>& files) {
+    const int64_t count = files.entries.count;
+    if (!count) return S_OK;
+    m_texts = static_cast<VpSourceText*>(calloc(static_cast<size_t>(count), sizeof(VpSourceText)));
+    if (!m_texts) return E_OUTOFMEMORY;
+    for (int64_t i = 0; i < count; ++i) {
+      CProjectTab* entry = files.entries.data[i].value;
+      IEditorDocument* document = entry->Document();
+      if (!entry->fullPath || !document || !entry->IsModified()) continue;
+      HRESULT hr = Add(entry->fullPath, document);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+  const VpSourceText* Texts() const { return m_texts; }
+  unsigned int Count() const { return m_count; }
+
+ private:
+  HRESULT Add(const wchar_t* path, IEditorDocument* document) {
+    const INT64 length = document->GetLength();
+    if (length < 0 || length > 0x3FFFFFFF) return E_OUTOFMEMORY;
+    wchar_t* text = static_cast<wchar_t*>(malloc(static_cast<size_t>(length + 1) * sizeof(wchar_t)));
+    if (!text) return E_OUTOFMEMORY;
+    INT64 copied = 0;
+    HRESULT hr = length ? document->GetText(0, text, length, &copied) : S_OK;
+    if (FAILED(hr)) {
+      free(text);
+      return hr;
+    }
+    m_texts[m_count++] = VpSourceText{path, text, static_cast<unsigned int>(copied)};
+    return S_OK;
+  }
+
+  VpSourceText* m_texts = nullptr;
+  unsigned int m_count = 0;
+};
+
 // Gives back the list and the path whatever way the command ends.
 class CDefinitionHolder {
  public:
@@ -28,12 +77,21 @@ HRESULT CVantraProject::GoToDefinition() {
   const wchar_t* dot = wcsrchr(Word(), L'.');
   const wchar_t* name = dot ? dot + 1 : Word();
 
+  CUnsavedTexts unsaved;
+  HRESULT hr = unsaved.Collect(m_files);
+  if (FAILED(hr)) return hr;
   CDefinitionHolder found;
-  HRESULT hr = m_findDefinitions(activeFile->fullPath, name, &found.list);
+  hr = m_findDefinitions(activeFile->fullPath, name, unsaved.Texts(), unsaved.Count(), &found.list);
   if (FAILED(hr)) return hr;
   if (!found.list) return E_UNEXPECTED;
   const unsigned int count = found.list->Count();
-  if (count == 0) return S_FALSE;
+  if (count == 0) {
+    // The user chose a command and nothing moved: say why.
+    wchar_t text[260];
+    if (SUCCEEDED(FormatToBuffer(text, ARRAYSIZE(text), 0, L"No definition of \"%ls\" found", name)))
+      ShowStatusText(text);
+    return S_FALSE;
+  }
   int selected = 0;
   if (count > 1) {
     if (!m_window) return E_INVALIDARG;
@@ -63,4 +121,15 @@ HRESULT CVantraProject::GoToDefinition() {
   }
   // Definitions outside the project cannot be shown.
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+void CVantraProject::ShowStatusText(const wchar_t* text) {
+  HWND parent = m_window ? GetParent(m_window) : nullptr;
+  if (!parent) return;
+  PROJECT_STATUS_NOTIFY notify{};
+  notify.header.hwndFrom = m_window;
+  notify.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_window));
+  notify.header.code = PROJECT_NOTIFY_STATUS_TEXT;
+  notify.text = text;
+  SendMessageW(parent, WM_NOTIFY, notify.header.idFrom, reinterpret_cast<LPARAM>(&notify));
 }

@@ -54,18 +54,27 @@ void CGotoDefinitionDlg::FillList() {
   }
 }
 
-BOOL CGotoDefinitionDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+void CGotoDefinitionDlg::ChooseSelected() {
+  HWND view = GetDlgItem(m_window, IDC_DEFINITION_LIST);
+  // Without a picked definition nothing is chosen: the dialog stays for a choice or Cancel.
+  if (SendMessageW(view, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return;
+  m_selected = static_cast<int>(SendMessageW(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  End(IDOK);
+}
+
+BOOL CGotoDefinitionDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
   if (message == WM_INITDIALOG) {
     FillList();
     if (Host()) Host()->CenterOnScreen();
   } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-    HWND view = GetDlgItem(m_window, IDC_DEFINITION_LIST);
-    // Without a picked definition OK does nothing: the dialog stays for a choice or Cancel.
-    if (SendMessageW(view, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return FALSE;
-    m_selected = static_cast<int>(SendMessageW(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    End(IDOK);
+    ChooseSelected();
   } else if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
     End(IDCANCEL);
+  } else if (message == WM_NOTIFY) {
+    // A double-click on a row chooses it, as in every list of choices; the click has already
+    // selected the row it hit, and one on empty space selects nothing.
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->idFrom == IDC_DEFINITION_LIST && header->code == NM_DBLCLK) ChooseSelected();
   }
   return FALSE;
 }
