@@ -41,8 +41,10 @@ class DialogDriver {
     for (int waited = 0; waited < 15000 && !stop_; waited += 20) {
       HWND dialog = FindWindowW(L"#32770", title_.c_str());
       if (dialog && IsWindowVisible(dialog)) {
-        script_(dialog);
+        // Marked before the script runs: the script's last press ends the dialog, and the test's
+        // thread may ask Ran() as soon as the modal call returns, before this thread runs again.
         ran_ = true;
+        script_(dialog);
         return;
       }
       Sleep(20);
