@@ -142,6 +142,19 @@ HRESULT WriteOwnBatchFile(const wchar_t* folder, RStr text, wchar_t* path) {
   return hr;
 }
 
+HRESULT ChooseBatchFolder(const wchar_t* projectFolder, wchar_t* folder) {
+  folder[0] = 0;
+  if (!wcschr(projectFolder, L'%')) {
+    size_t length = wcslen(projectFolder);
+    if (length >= MAX_PATH) return kBufferTooSmall;
+    wmemcpy(folder, projectFolder, length + 1);
+    return S_OK;
+  }
+  DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0) return HResultFromLastError();
+  return length < MAX_PATH ? S_OK : kBufferTooSmall;
+}
+
 HRESULT MakeInterpreterParameters(const wchar_t* batchPath, RStr* parameters) {
   return RStrFormat(parameters, L"/c \"\"%ls\"\"", batchPath);
 }

@@ -8,6 +8,7 @@
 #include "ProjectKeys.h"
 #include "ResolvePath.h"
 #include "ScopedRStr.h"
+#include "StartProgram.h"
 
 HRESULT CScriptRun::Start(CProjectFile* file, RStr enginePath) {
   CScopedRStr target, args, startDir, scriptParameters;
@@ -22,7 +23,7 @@ HRESULT CScriptRun::Start(CProjectFile* file, RStr enginePath) {
   if (SUCCEEDED(hr))
     hr = ResolvePath(RStrChars(m_projectFolder), static_cast<int>(RStrLength(m_projectFolder)), startDir.Chars(),
                      static_cast<int>(startDir.Length()), &startDirectory, &startLength);
-  // Checked here: the interpreter or ShellExecuteW would start anyway and report success while
+  // Checked here: the interpreter or the engine would start anyway and report success while
   // the user sees a console flash by, or nothing at all.
   if (SUCCEEDED(hr)) hr = CheckEngineFile(enginePath);
   if (SUCCEEDED(hr)) hr = CheckStartFolder(startDirectory);
@@ -32,6 +33,7 @@ HRESULT CScriptRun::Start(CProjectFile* file, RStr enginePath) {
     if (SUCCEEDED(hr) && console == 0) {
       hr = StartConsoleEngine(file, enginePath, scriptParameters.Get(), startDirectory);
     } else if (SUCCEEDED(hr)) {
+      // The shell finds an engine registered by its bare name as the user's own programs are found.
       INT_PTR started = reinterpret_cast<INT_PTR>(ShellExecuteW(m_owner, L"open", RStrChars(enginePath),
                                                                 scriptParameters.Chars(), startDirectory, SW_SHOW));
       hr = HResultFromShellExecute(started);
@@ -46,8 +48,9 @@ HRESULT CScriptRun::StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr
   CRunEnvironment environment;
   CScopedRStr text;
   HRESULT hr = MakeBatchText(file->path, enginePath, scriptParameters, &environment, &text);
-  wchar_t batchPath[MAX_PATH] = {};
-  if (SUCCEEDED(hr)) hr = WriteOwnBatchFile(RStrChars(m_projectFolder), text.Get(), batchPath);
+  wchar_t batchFolder[MAX_PATH] = {}, batchPath[MAX_PATH] = {};
+  if (SUCCEEDED(hr)) hr = ChooseBatchFolder(RStrChars(m_projectFolder), batchFolder);
+  if (SUCCEEDED(hr)) hr = WriteOwnBatchFile(batchFolder, text.Get(), batchPath);
   CScopedRStr parameters;
   if (SUCCEEDED(hr)) hr = MakeInterpreterParameters(batchPath, &parameters);
   wchar_t interpreter[MAX_PATH];
@@ -61,10 +64,8 @@ HRESULT CScriptRun::StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr
   }
   if (SUCCEEDED(hr)) hr = environment.Apply();
   if (SUCCEEDED(hr)) {
-    INT_PTR started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(m_owner, L"open", interpreter, parameters.Chars(), startDirectory, SW_SHOW));
+    hr = StartProgram(interpreter, parameters.Chars(), startDirectory);
     environment.Clear();
-    hr = HResultFromShellExecute(started);
   }
   // Nothing started reads the file, so nothing else would delete it.
   if (FAILED(hr) && batchPath[0]) DeleteFileW(batchPath);
