@@ -1,29 +1,9 @@
 #include "TextDecode.h"
+#include <cstring>
 
 namespace vantra {
 
 namespace {
-
-// Well-formed input only: IsWellFormedUtf8 has already said yes.
-void DecodeWellFormedUtf8(const uint8_t* b, size_t n, std::u16string* out) {
-  out->clear();
-  out->reserve(n);
-  size_t i = 0;
-  while (i < n) {
-    uint32_t c = b[i];
-    unsigned extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    if (extra) c &= 0x3F >> extra;
-    for (unsigned k = 1; k <= extra; ++k) c = (c << 6) | (b[i + k] & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out->push_back(static_cast<char16_t>(c));
-    }
-    i += extra + 1;
-  }
-}
 
 bool DecodeAnsi(AnsiDecoder ansi, const uint8_t* bytes, size_t count, std::u16string* out) {
   return ansi ? ansi(bytes, count, out) : DecodeLatin1(bytes, count, out);
@@ -63,6 +43,50 @@ bool IsWellFormedUtf8(const uint8_t* bytes, size_t count) {
   return true;
 }
 
+long DecodeUtf8Units(const uint8_t* bytes, size_t count, char16_t* out) {
+  size_t i = 0;
+  long made = 0;
+  while (i < count) {
+    // Runs of ASCII, eight bytes at a time.
+    while (count - i >= 8) {
+      uint64_t eight;
+      memcpy(&eight, bytes + i, 8);
+      if (eight & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[made + k] = bytes[i + k];
+      made += 8;
+      i += 8;
+    }
+    if (i >= count) break;
+    uint8_t b = bytes[i];
+    if (b < 0x80) {
+      out[made++] = b;
+      ++i;
+      continue;
+    }
+    size_t left = count - i;
+    auto tail = [&](size_t k) { return k < left && (bytes[i + k] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && tail(1)) {
+      out[made++] = static_cast<char16_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && tail(1) && tail(2) && (b != 0xE0 || bytes[i + 1] >= 0xA0) &&
+               (b != 0xED || bytes[i + 1] <= 0x9F)) {
+      out[made++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && tail(1) && tail(2) && tail(3) && (b != 0xF0 || bytes[i + 1] >= 0x90) &&
+               (b != 0xF4 || bytes[i + 1] <= 0x8F)) {
+      uint32_t code = ((b & 0x07u) << 18) | ((bytes[i + 1] & 0x3Fu) << 12) | ((bytes[i + 2] & 0x3Fu) << 6) |
+                   (bytes[i + 3] & 0x3Fu);
+      code -= 0x10000;
+      out[made++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[made++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      i += 4;
+    } else {
+      return -1;
+    }
+  }
+  return made;
+}
+
 TextForm DetectTextForm(const uint8_t* b, size_t n) {
   if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) return {TextEncoding::kUtf16Le, 2};
   if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return {TextEncoding::kUtf16Be, 2};
@@ -99,7 +123,8 @@ bool DecodeTextBytes(const uint8_t* bytes, size_t count, const TextDecoders& dec
     case TextEncoding::kUtf8:
       if (form.markLength && !IsWellFormedUtf8(text, length))
         return DecodeAnsi(decoders.malformedUtf8 ? decoders.malformedUtf8 : decoders.ansi, text, length, out);
-      DecodeWellFormedUtf8(text, length, out);
+      out->resize(length);
+      out->resize(static_cast<size_t>(DecodeUtf8Units(text, length, &(*out)[0])));
       return true;
     case TextEncoding::kAnsi:
       break;

@@ -21,6 +21,11 @@ TextForm DetectTextForm(const uint8_t* bytes, size_t count);
 // short. Pure ASCII is well-formed.
 bool IsWellFormedUtf8(const uint8_t* bytes, size_t count);
 
+// Decodes UTF-8 into `out` (room for `count` units: a byte never makes more than one) in one
+// pass that also checks it: the number of units written, or -1 when the bytes are not
+// well-formed UTF-8 as IsWellFormedUtf8 says (a sequence cut short at the end included).
+long DecodeUtf8Units(const uint8_t* bytes, size_t count, char16_t* out);
+
 // Writes count / 2 UTF-16 units from the bytes in the given order (an odd last byte is left
 // out); out may be the same memory as bytes.
 void CopyUtf16Units(const uint8_t* bytes, size_t count, bool bigEndian, char16_t* out);

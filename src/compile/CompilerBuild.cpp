@@ -5,6 +5,7 @@
 #include "EmbeddedArguments.h"
 #include "ExecutableWriter.h"
 #include "FileDialog.h"
+#include "ScopedRStr.h"
 #include "TextHelpers.h"
 #include "ProjectCompilerDlg.h"
 #include "resource.h"
@@ -57,12 +58,11 @@ void CProjectCompilerDlg::ReportBuildFailure(HRESULT hr, const wchar_t* outputPa
                                 static_cast<DWORD>(hr), 0, reason, ARRAYSIZE(reason), nullptr);
   while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
     reason[--length] = 0;
-  RStr text = 0;
+  CScopedRStr text;
   if (FAILED(RStrFormat(&text, L"The program %ls could not be written from the template %r.\r\n\r\n%ls (error 0x%.8X)",
                         outputPath, m_templatePath, length ? reason : L"Unknown error", static_cast<unsigned>(hr))))
     return;
-  MessageBoxW(m_window, RStrChars(text), L"Compilation Error", MB_ICONERROR);
-  RStrRelease(text);
+  MessageBoxW(m_window, text.Chars(), L"Compilation Error", MB_ICONERROR);
 }
 
 void CProjectCompilerDlg::ReportError(HRESULT, int line, const wchar_t* file, const wchar_t* message) {
@@ -70,18 +70,13 @@ void CProjectCompilerDlg::ReportError(HRESULT, int line, const wchar_t* file, co
   // A message of any length is shown, cut where a message box stops being readable: a message
   // that did not fit a fixed buffer used to be dropped, and the compile failed without a word.
   const unsigned kShown = 2000;
-  RStr text = 0;
+  CScopedRStr text;
   if (FAILED(RStrFormat(&text, L"%ls(%d) - %ls", file ? file : L"", line, message ? message : L""))) return;
-  RStr shown = 0;
-  if (RStrLength(text) > kShown && SUCCEEDED(RStrCreate(kShown, RStrChars(text), &shown))) {
-    RStr cut = 0;
-    if (SUCCEEDED(RStrFormat(&cut, L"%r...", shown))) {
-      RStrRelease(text);
-      text = cut;
-    }
-    RStrRelease(shown);
+  CScopedRStr shown;
+  if (text.Length() > kShown && SUCCEEDED(RStrCreate(kShown, text.Chars(), &shown))) {
+    CScopedRStr cut;
+    if (SUCCEEDED(RStrFormat(&cut, L"%r...", shown.Get()))) text.Reset(cut.Detach());
   }
-  MessageBoxW(m_window, RStrChars(text), L"Compilation Error", MB_ICONERROR);
-  RStrRelease(text);
+  MessageBoxW(m_window, text.Chars(), L"Compilation Error", MB_ICONERROR);
   m_errorShown = true;
 }

@@ -29,18 +29,51 @@ HRESULT MeasureBitmap(const BITMAPINFOHEADER& header, UINT32 available, UINT64* 
   return S_OK;
 }
 
-HRESULT CreateFromBitmap(const BYTE* image, UINT32 available, HICON* icon) {
-  BITMAPINFOHEADER header;
-  if (available < sizeof(header)) return kIconBadImage;
-  memcpy(&header, image, sizeof(header));
+// Checks a bitmap image against what its header says it holds, and gives the byte count to
+// create the icon from: the header's own, or the image's size when an uncompressed bitmap
+// leaves biSizeImage 0.
+HRESULT CheckBitmap(const BYTE* image, UINT32 available, BITMAPINFOHEADER* header, UINT64* count) {
+  if (available < sizeof(*header)) return kIconBadImage;
+  memcpy(header, image, sizeof(*header));
   UINT64 needed = 0;
-  HRESULT hr = MeasureBitmap(header, available, &needed);
+  HRESULT hr = MeasureBitmap(*header, available, &needed);
   if (FAILED(hr)) return hr;
   if (needed > available) return kIconBadImage;
-  // The byte count the header gives; an uncompressed bitmap may leave biSizeImage 0, and then
-  // the image's own size stands in.
-  UINT64 count = header.biSizeImage ? static_cast<UINT64>(header.biSizeImage) + sizeof(header) : available;
-  if (count > available) return kIconBadImage;
+  *count = header->biSizeImage ? static_cast<UINT64>(header->biSizeImage) + sizeof(*header) : available;
+  return *count > available ? kIconBadImage : S_OK;
+}
+
+// The signature, then the IHDR chunk: length, type, 13 bytes of data, checksum.
+HRESULT CheckPng(const BYTE* image, UINT32 available) {
+  constexpr UINT32 kHeaderChunkEnd = 8 + 4 + 4 + 13 + 4;
+  return available < kHeaderChunkEnd || memcmp(image + 12, "IHDR", 4) != 0 ? kIconBadImage : S_OK;
+}
+
+// Every image, not only the one shown: the program is written with all of them, and one that
+// does not read would make every compile fail.
+HRESULT CheckEveryImage(const BYTE* data, UINT32 size, const ICON_FILE_ENTRY* entries, UINT32 count) {
+  for (UINT32 i = 0; i < count; ++i) {
+    ICON_FILE_ENTRY entry;
+    memcpy(&entry, &entries[i], sizeof(entry));
+    const BYTE* image = nullptr;
+    HRESULT hr = LocateIconImage(data, size, entry, &image);
+    if (SUCCEEDED(hr) && IsPngImage(image, entry.bytesInRes)) {
+      hr = CheckPng(image, entry.bytesInRes);
+    } else if (SUCCEEDED(hr)) {
+      BITMAPINFOHEADER header;
+      UINT64 bytes = 0;
+      hr = CheckBitmap(image, entry.bytesInRes, &header, &bytes);
+    }
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CreateFromBitmap(const BYTE* image, UINT32 available, HICON* icon) {
+  BITMAPINFOHEADER header;
+  UINT64 count = 0;
+  HRESULT hr = CheckBitmap(image, available, &header, &count);
+  if (FAILED(hr)) return hr;
   SetLastError(0);
   *icon = CreateIconFromResourceEx(const_cast<BYTE*>(image), static_cast<DWORD>(count), TRUE, 0x00030000,
                                    header.biWidth, header.biHeight >> 1, LR_DEFAULTCOLOR);
@@ -48,10 +81,8 @@ HRESULT CreateFromBitmap(const BYTE* image, UINT32 available, HICON* icon) {
 }
 
 HRESULT CreateFromPng(const BYTE* image, UINT32 available, HICON* icon) {
-  // The signature, then the IHDR chunk: length, type, 13 bytes of data, checksum.
-  constexpr UINT32 kHeaderChunkEnd = 8 + 4 + 4 + 13 + 4;
-  if (available < kHeaderChunkEnd || memcmp(image + 12, "IHDR", 4) != 0) return kIconBadImage;
-  return CreateIconFromPng(image, available, kPngPreviewSize, icon);
+  HRESULT hr = CheckPng(image, available);
+  return FAILED(hr) ? hr : CreateIconFromPng(image, available, kPngPreviewSize, icon);
 }
 }  // namespace
 
@@ -63,6 +94,8 @@ HRESULT CreateIconPreview(const BYTE* data, UINT32 size, HICON* icon) {
   HRESULT hr = ReadIconDirectory(data, size, &count, &entries);
   if (FAILED(hr)) return hr;
   if (count == 0) return kNotFound;
+  hr = CheckEveryImage(data, size, entries, count);
+  if (FAILED(hr)) return hr;
   UINT32 best = 0;
   for (UINT32 i = 1; i < count; ++i)
     if (Distance(entries[i]) < Distance(entries[best])) best = i;

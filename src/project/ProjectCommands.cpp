@@ -36,7 +36,7 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
 STDMETHODIMP CVantraProject::QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECMDTEXT*) {
   bool hasDefault = FindDefaultFile() != nullptr;
   bool web = IsWebProject();
-  bool modified = IsActiveTabModified();
+  bool modified = m_tabs.IsActiveTabModified();
   for (ULONG i = 0; i < count; ++i) {
     OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web, modified);
     if (flags) commands[i].cmdf = flags;  // commands this table does not list are left as they are

@@ -39,6 +39,7 @@ HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {
 }
 
 void CVantraProject::OnFinalDestroy(HWND) {
+  m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   if (m_editor) {
     m_editor->Release();
     m_editor = nullptr;
@@ -53,20 +54,8 @@ HRESULT CVantraProject::OnCreate() {
   m_editor->SetOption(0, 1);
   LoadEditorFont();  // without a stored font the editor keeps its own
   m_editor->Enable(false);  // no file is open yet
+  m_tabs.Attach(m_window, m_tabStrip, m_editor);
   return S_OK;
-}
-
-void CVantraProject::LayoutEditor(int clientHeight) {
-  if (!m_editor) return;
-  const int top = m_tabStrip ? m_tabStrip->Height() : 0;
-  const int width = m_tabStrip ? m_tabStrip->Width() : 0;
-  const int available = clientHeight - top - 1;
-  int used = 0;
-  CProjectTab* active = ActiveEntry();
-  if (active) active->LayoutAbove(1, top, width - 2, available, &used);
-  TComPtr<IBaseWindow> window;
-  if (SUCCEEDED(m_editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window))))
-    window->Move(1, top + used, width - 2, available - used, TRUE);
 }
 
 void CVantraProject::Paint() {

@@ -12,6 +12,7 @@
 #include "ProjectFile.h"
 #include "SyntaxColouring.h"
 #include "Scrivel.h"
+#include "ProjectTabs.h"
 #include "TabStrip.h"
 #include "TNamedMap.h"
 #include "TRStrMap.h"
@@ -72,26 +73,27 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // Running the project and its run settings (run/RunProject.cpp, web/WebRun.cpp,
   // run/RunParameters.cpp, run/EngineLookup.cpp).
   HRESULT StartWithoutDebugging();
-  HRESULT SaveModifiedFiles();
+  HRESULT SaveModifiedFiles() { return m_tabs.SaveModified(); }
   HRESULT CopyScriptFilesToPath();
   HRESULT EditRunParameters();
   // Saves the project after run settings changed; a failure is shown, since the settings are lost.
   HRESULT SaveRunSettings();
   HRESULT FindInstalledEngine(RStr* enginePath);
 
-  // Files in tabs (document/ProjectFiles.cpp).
-  HRESULT OpenFile(CProjectTab* entry);
-  HRESULT LoadFile(CProjectTab* entry);
-  HRESULT SaveTab(int64_t index);
-  bool AskSaveChanges(int64_t index);
+  // Files in tabs (tabs/ProjectTabs).
+  HRESULT OpenFile(CProjectTab* entry) { return m_tabs.OpenFile(entry); }
+  HRESULT LoadFile(CProjectTab* entry) { return m_tabs.LoadFile(entry); }
+  HRESULT SaveTab(int64_t index) { return m_tabs.SaveTab(index); }
+  bool AskSaveChanges(int64_t index) { return m_tabs.AskSaveChanges(index); }
   // Asks about every modified tab, from the last to the first, as closing them would, but keeps
   // them open; false at the first refusal.
-  bool AskSaveAll();
-  bool CloseTab(int64_t index);
+  bool AskSaveAll() { return m_tabs.AskSaveAll(); }
+  bool CloseTab(int64_t index) { return m_tabs.CloseTab(index); }
   // The entry of the active tab, null without one.
-  CProjectTab* ActiveEntry() const;
+  CProjectTab* ActiveEntry() const { return m_tabs.ActiveEntry(); }
   // The tab's own document has changes not saved; a tab without a document has none.
-  bool IsTabModified(int64_t index) const;
+  bool IsTabModified(int64_t index) const { return m_tabs.IsTabModified(index); }
+  // Adding files to the project (document/ProjectFiles.cpp).
   HRESULT AddExistingFile();
   HRESULT AddNewFile();
   HRESULT InsertStarterScript();
@@ -117,7 +119,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void SetCompiler(CompileOperation compile) { m_compile = compile; }
 
   // Places the editor under the tab strip.
-  void LayoutEditor(int clientHeight);
+  void LayoutEditor(int clientHeight) { m_tabs.LayoutEditor(clientHeight); }
 
   TRStrMap<CProjectTab*>& FileTable() { return m_files; }
   IJSONObject* Document() const { return m_document; }
@@ -129,7 +131,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // failure code says it well enough. A static text, valid after the project is gone.
   const wchar_t* LoadFailure() const { return m_loadFailure; }
   CTabStrip* TabStrip() const { return m_tabStrip; }
-  void InvalidateTabStrip();
+  void InvalidateTabStrip() { m_tabs.InvalidateStrip(); }
 
  private:
   HRESULT OnCreate();
@@ -145,10 +147,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void OnLeftButtonUp(LPARAM lParam);
   HRESULT ChooseFile(bool create, CFileDialog* dialog);
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
-  bool IsActiveTabModified() const;
   HRESULT RunDefaultFile(CProjectFile* file);
   HRESULT RunWebService(CProjectFile* file);
-  HRESULT StartConsoleEngine(CProjectFile* file, RStr enginePath, RStr scriptParameters, const wchar_t* startDirectory);
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
@@ -156,6 +156,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HICON m_closeIcon = nullptr;
   HICON m_listIcon = nullptr;
   CTabStrip* m_tabStrip = nullptr;
+  CProjectTabs m_tabs;  // borrows the strip and the editor
   RStr m_projectPath = 0;
   RStr m_projectFolder = 0;
   HTREEITEM m_rootItem = nullptr;

@@ -76,12 +76,25 @@ TEST(IconPreview, TakesTheImageNearestToThirtyTwoPixels) {
   }
 }
 
+// The byte offset, from the directory's start, of entry `index`'s field at `field`.
+size_t EntryField(size_t index, size_t field) { return 16 * index + field; }
+
 TEST(IconPreview, MalformedFilesFailCleanly) {
   const std::vector<BYTE> one = ReadAll(IconPath(L"one32.ico"));
   const std::vector<BYTE> png = ReadAll(IconPath(L"only256.ico"));
+  const std::vector<BYTE> three = ReadAll(IconPath(L"w48_16_32.ico"));
   ASSERT_FALSE(one.empty());
   ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(three.empty());
   const DWORD imageBytes = IcoEntries(one)[0].bytes;
+  // An image other than the 32-pixel one the preview shows.
+  const std::vector<IcoEntry> threeEntries = IcoEntries(three);
+  size_t hidden = 0;
+  while (hidden < threeEntries.size() && threeEntries[hidden].width == 32) ++hidden;
+  ASSERT_LT(hidden, threeEntries.size());
+  std::vector<BYTE> hiddenHeaderBroken = three;
+  const DWORD hugeWidth = 100000;
+  memcpy(&hiddenHeaderBroken[threeEntries[hidden].offset + 4], &hugeWidth, 4);
   const PreviewCase cases[] = {
       {"no bytes", {}, E_FAIL, 0},
       {"five bytes", {0, 0, 1, 0, 1}, E_FAIL, 0},
@@ -98,6 +111,8 @@ TEST(IconPreview, MalformedFilesFailCleanly) {
       {"negative width", PatchHeader(one, 4, 0xFFFFFFE0), kBadImage, 0},
       {"header size beyond the image", PatchHeader(one, 0, 0x10000), kBadImage, 0},
       {"PNG cut before its header chunk", PatchEntry(png, 8, 20), kBadImage, 0},
+      {"an image not shown lies beyond the data", PatchEntry(three, EntryField(hidden, 12), 100000), kBadImage, 0},
+      {"an image not shown has a broken header", hiddenHeaderBroken, kBadImage, 0},
   };
   for (const PreviewCase& c : cases) {
     SIZE size;

@@ -299,22 +299,39 @@ TEST_F(ProjectCompilerDlgTest, CancellingTheOutputDialogKeepsTheDialogOpen) {
 }
 TEST_F(ProjectCompilerDlgTest, EveryFailedBuildSaysWhyAndWritesNothing) {
   const std::wstring output = folder.Path(L"failed.exe");
+  // A template that is no program cannot take the resources of the compiled one.
+  const std::wstring badFolder = folder.Path(L"bad");
+  ASSERT_TRUE(CreateDirectoryW(badFolder.c_str(), nullptr));
+  const std::string notAProgram = "not a program";
+  ASSERT_TRUE(WriteAll(badFolder + L"\\VRXT.BIN", std::vector<BYTE>(notAProgram.begin(), notAProgram.end())));
+  const std::vector<BYTE> running = {'M', 'Z', 1, 2, 3};
   const struct {
     const char* name;
     std::wstring engine;
     CompileOperation compile;
+    bool outputInUse;  // as a running program holds its own file
     std::wstring start;  // of the message
     std::wstring end;
   } cases[] = {
-      {"no template beside the engine", folder.Path(L"VRX.exe"), FakeCompile,
+      {"no template beside the engine", folder.Path(L"VRX.exe"), FakeCompile, false,
        L"The program " + output + L" could not be written from the template " + folder.Path(L"VRXT.BIN") + L".",
        L"(error 0x80070002)"},
-      {"a compile error longer than a message box shows", EnginePath(L"VRX.exe"), FakeCompileLongError,
+      {"a template that cannot be updated", badFolder + L"\\VRX.exe", FakeCompile, false,
+       L"The program " + output + L" could not be written from the template " + badFolder + L"\\VRXT.BIN.", L")"},
+      {"the output program is running", EnginePath(L"VRX.exe"), FakeCompile, true,
+       L"The program " + output + L" could not be written from the template " + EnginePath(L"VRXT.BIN") + L".", L")"},
+      {"a compile error longer than a message box shows", EnginePath(L"VRX.exe"), FakeCompileLongError, false,
        source + L"(9) - mmm", L"mmm..."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoadDocument("{\"target\":\"vrx\",\"argsEmbedded\":\"\"}");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.outputInUse) {
+      ASSERT_TRUE(WriteAll(output, running));
+      held = CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    }
     std::wstring message;
     bool stayedOpen = false;
     int result = Show(c.engine, c.compile, [&](DialogDriver& driver) {
@@ -322,19 +339,35 @@ TEST_F(ProjectCompilerDlgTest, EveryFailedBuildSaysWhyAndWritesNothing) {
       if (!dialog) return;
       DialogDriver::Click(dialog, IDOK);
       if (!driver.ChooseFile(L"Select Compilation Output", output)) return;
+      if (c.outputInUse) {
+        // The file dialog asks before it picks an existing file.
+        HWND confirm = driver.Wait(L"Select Compilation Output", IDYES);
+        if (confirm) DialogDriver::Click(confirm, IDYES);
+      }
       if (!driver.AnswerMessage(L"Compilation Error", IDOK, &message)) return;
       stayedOpen = driver.Wait(kTitle, IDC_SELECT_ICON) != nullptr;
       DialogDriver::Click(dialog, IDCANCEL);
     });
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(c.start, message.substr(0, c.start.size()));
     ASSERT_GE(message.size(), c.end.size());
     EXPECT_EQ(c.end, message.substr(message.size() - c.end.size()));
+    if (c.compile == FakeCompile) {
+      EXPECT_NE(std::wstring::npos, message.find(L"(error 0x")) << ToUtf8(message);
+    }
     EXPECT_LT(message.size(), 2100u);
-    EXPECT_FALSE(FileExists(output));
+    if (c.outputInUse) {
+      EXPECT_EQ(running, ReadAll(output)) << "the running program's file is left as it was";
+      DeleteFileW(output.c_str());
+    } else {
+      EXPECT_FALSE(FileExists(output));
+    }
     document->Release();
     document = nullptr;
   }
+  DeleteFileW((badFolder + L"\\VRXT.BIN").c_str());
+  RemoveDirectoryW(badFolder.c_str());
 }
 }  // namespace

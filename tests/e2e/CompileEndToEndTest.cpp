@@ -242,11 +242,13 @@ TEST(CompileWithTheRealTemplate, TheProgramDoesWhatTheScriptSays) {
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   ASSERT_TRUE(OpenProject(studio, project));
-  CompileThroughTheDialog(studio, L"alpha \"beta gamma\"", BuildPath(L"tests\\compile\\icons\\one32.ico"), output);
+  // A folder ending in a backslash, an empty argument and an escaped quote come out as typed.
+  CompileThroughTheDialog(studio, L"alpha \"beta gamma\" \"C:\\my dir\\\\\" \"\" x\\\"y",
+                          BuildPath(L"tests\\compile\\icons\\one32.ico"), output);
   if (HasFatalFailure()) return;
   EXPECT_EQ(6u + 14, Resource(output, RT_GROUP_ICON, 103).size()) << "the chosen icon's one image";
   DWORD exitCode = 0;
-  EXPECT_EQ("4 arguments: alpha|beta gamma|own|last\nsum of squares: 385\n",
+  EXPECT_EQ("7 arguments: alpha|beta gamma|C:\\my dir\\||x\"y|own|last\nsum of squares: 385\n",
             RunAndCollect(output, L"own last", &exitCode));
   EXPECT_EQ(7u, exitCode) << "the exit code is what main returns";
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);

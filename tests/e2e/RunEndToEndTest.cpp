@@ -108,6 +108,47 @@ TEST_F(RunEndToEnd, CtrlF5RunsAConsoleProjectThroughTheBatchFile) {
   EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
 }
 
+TEST_F(RunEndToEnd, AFolderNameOfCommandCharactersRunsAndASecondRunKeepsTheFirstConsole) {
+  ASSERT_TRUE(registration.ok());
+  // Each of these once ended the run before the engine started, or ran something else.
+  const std::wstring directory = folder.Path(L"Tom & Jerry (Personal) ^x");
+  ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+  WriteBytes(directory + L"\\main.vantra", "print(1)\r\n");
+  const std::wstring project = directory + L"\\demo.vtproj";
+  WriteBytes(project, "{\"target\": \"vrx\", \"args\": \"one\", \"startDir\": \"\", \"files\": "
+                      "[{\"path\": \".\\\\main.vantra\", \"default\": true}]}");
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  ASSERT_TRUE(Open(studio, project));
+  for (size_t run = 1; run <= 2; ++run) {
+    SetForegroundWindow(studio.Frame());
+    Sleep(300);
+    PressCtrlF5();
+    ASSERT_TRUE(WaitFor([&] { return records.Read().size() == run; }, 20000)) << "run " << run;
+    EXPECT_EQ(std::wstring(), RunError(300));
+  }
+  const std::wstring script = directory + L"\\main.vantra";
+  for (const EngineRecord& run : records.Read()) {
+    EXPECT_EQ((std::vector<std::wstring>{EngineRegistration::ConsoleEngine(), script, L"one"}), run.argv);
+    EXPECT_EQ(directory, run.directory);
+  }
+  // The first console still waits in its pause: each run has a batch file of its own.
+  EXPECT_EQ(2u, RunBatchFiles(directory).size());
+  EXPECT_TRUE(WaitFor([&] {
+    AnswerConsolePause(L".\\main.vantra");
+    Sleep(200);
+    return RunBatchFiles(directory).empty();
+  }, 20000));
+  EXPECT_EQ(2u, records.Read().size());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.Path(L"Tom").c_str()));
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
+  DWORD exitCode = 1;
+  EXPECT_TRUE(studio.WaitForExit(10000, &exitCode));
+  DeleteFileW(project.c_str());
+  DeleteFileW(script.c_str());
+  RemoveDirectoryW(directory.c_str());
+}
+
 TEST_F(RunEndToEnd, AWindowedProjectStartsWvrxDirectly) {
   ASSERT_TRUE(registration.ok());
   std::wstring project = WriteProject("windowed.vtproj", "\"target\": \"wvrx\", \"args\": \"\", \"startDir\": \"\"");

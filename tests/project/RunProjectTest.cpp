@@ -66,7 +66,17 @@ class RunProjectTest : public ProjectFixture {
     CloseHandle(f);
   }
   // The batch files a run writes in the project folder ("_run-XXXXXXXX.cmd"), by full path.
-  std::vector<std::wstring> BatchFiles() const { return Listing(projectDirectory, L"_run-*.cmd"); }
+  // Those of a project folder whose path holds a '%' are in the temporary folder.
+  std::vector<std::wstring> BatchFiles() const {
+    std::vector<std::wstring> files = Listing(projectDirectory, L"_run-*.cmd");
+    wchar_t temp[MAX_PATH] = {};
+    if (GetTempPathW(MAX_PATH, temp)) {
+      std::wstring folder(temp);
+      folder.pop_back();
+      for (const std::wstring& file : Listing(folder, L"_run-*.cmd")) files.push_back(file);
+    }
+    return files;
+  }
   static std::vector<std::wstring> Listing(const std::wstring& directory, const wchar_t* pattern = L"*") {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data;
@@ -341,7 +351,8 @@ TEST_F(RunProjectTest, AComSpecTooLongForItsBufferStartsNothing) {
 TEST_F(RunProjectTest, FolderNamesThatAreCommandsToTheInterpreterStillRunTheProject) {
   const wchar_t* names[] = {
       L"Tom & Jerry",      L"Dropbox (Personal)", L"demo&mkdir X&x", L"a^b c",       L"x (1) & y",
-      L"@at home",         L"bang! (z)",          L"a;b,c=d",
+      L"@at home",         L"bang! (z)",          L"a;b,c=d",     L"50% off",         L"%PATH% (y)",
+      L"%OS%",             L"a%%b!c!",
   };
   for (const wchar_t* name : names) {
     SCOPED_TRACE(Narrow(name));

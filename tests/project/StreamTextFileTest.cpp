@@ -7,6 +7,7 @@
 #include "DecodeText.h"
 #include "Scrivel.h"
 #include "StreamTextFile.h"
+#include "TextDecode.h"
 #include "TempFolder.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(StreamTextFileTest, RandomBytesDecodeAsDecodeTextDecodesThem) {
     ASSERT_EQ(hr, S_OK);
     // Well-formed text is decoded on the way in, and decoded as DecodeText decodes it.
     std::wstring direct(bytes.size(), L'\0');
-    int made = DecodeWellFormedUtf8(bytes.data() + 3, static_cast<DWORD>(bytes.size() - 3), direct.data());
+    long made = vantra::DecodeUtf8Units(bytes.data() + 3, bytes.size() - 3, reinterpret_cast<char16_t*>(direct.data()));
     if (round % 2 == 0) {
       ASSERT_EQ(made, static_cast<int>(expected.size())) << "round " << round;
       ASSERT_EQ(direct.substr(0, expected.size()), expected) << "round " << round;

@@ -71,6 +71,20 @@ TEST(TextDecode, EveryInput) {
     EXPECT_TRUE(vantra::DecodeTextBytes(Bytes(c.bytes), c.bytes.size(), {nullptr, nullptr}, &text)) << c.name;
     EXPECT_EQ(c.text, text) << c.name;
 
+    // The one-pass decoder the editor streams with says what the checker says, and decodes
+    // what it accepts as the whole decode does.
+    const std::string body = c.bytes.substr(c.markLength);
+    std::u16string units(body.size() + 1, u'\0');
+    const long made = vantra::DecodeUtf8Units(Bytes(body), body.size(), &units[0]);
+    if (!vantra::IsWellFormedUtf8(Bytes(body), body.size())) {
+      EXPECT_EQ(-1, made) << c.name;
+    } else {
+      ASSERT_GE(made, 0) << c.name;
+      if (c.encoding == vantra::TextEncoding::kUtf8) {
+        EXPECT_EQ(c.text, units.substr(0, made)) << c.name;
+      }
+    }
+
     g_called = Hook::kNone;
     g_handed.clear();
     text.clear();

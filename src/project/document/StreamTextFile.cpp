@@ -57,7 +57,7 @@ HRESULT LoadUtf8(IEditorTextLoader* loader, const BYTE* bytes, DWORD count) {
     // A UTF-8 byte never makes more than one UTF-16 unit.
     DWORD take = count - done;
     if (take > available) take = Utf8Cut(bytes + done, static_cast<DWORD>(available));
-    int made = DecodeWellFormedUtf8(bytes + done, take, space);
+    long made = vantra::DecodeUtf8Units(bytes + done, take, reinterpret_cast<char16_t*>(space));
     if (made < 0) return S_FALSE;
     hr = loader->LoadCommit(made);
     if (FAILED(hr)) return hr;
@@ -166,48 +166,4 @@ HRESULT StreamTextFileIntoEditor(const wchar_t* path, IEditorControl* editor, DW
   HRESULT ended = loader->LoadEnd(hr == S_OK);
   if (hr == S_FALSE) return LoadWhole(path, editor);
   return FAILED(hr) ? hr : ended;
-}
-
-int DecodeWellFormedUtf8(const BYTE* bytes, DWORD count, wchar_t* out) {
-  DWORD i = 0;
-  int made = 0;
-  while (i < count) {
-    // Runs of ASCII, eight bytes at a time.
-    while (count - i >= 8) {
-      UINT64 eight;
-      memcpy(&eight, bytes + i, 8);
-      if (eight & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) out[made + k] = bytes[i + k];
-      made += 8;
-      i += 8;
-    }
-    if (i >= count) break;
-    BYTE b = bytes[i];
-    if (b < 0x80) {
-      out[made++] = b;
-      ++i;
-      continue;
-    }
-    DWORD left = count - i;
-    auto tail = [&](DWORD k) { return k < left && (bytes[i + k] & 0xC0) == 0x80; };
-    if (b >= 0xC2 && b <= 0xDF && tail(1)) {
-      out[made++] = static_cast<wchar_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && tail(1) && tail(2) && (b != 0xE0 || bytes[i + 1] >= 0xA0) &&
-               (b != 0xED || bytes[i + 1] <= 0x9F)) {
-      out[made++] = static_cast<wchar_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4 && tail(1) && tail(2) && tail(3) && (b != 0xF0 || bytes[i + 1] >= 0x90) &&
-               (b != 0xF4 || bytes[i + 1] <= 0x8F)) {
-      DWORD code = ((b & 0x07u) << 18) | ((bytes[i + 1] & 0x3Fu) << 12) | ((bytes[i + 2] & 0x3Fu) << 6) |
-                   (bytes[i + 3] & 0x3Fu);
-      code -= 0x10000;
-      out[made++] = static_cast<wchar_t>(0xD800 + (code >> 10));
-      out[made++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-      i += 4;
-    } else {
-      return -1;
-    }
-  }
-  return made;
 }

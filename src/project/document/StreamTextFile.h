@@ -11,8 +11,3 @@
 // results are those of ReadTextFile then SetText, failures included; after a failure the
 // editor still shows what it showed before. `chunkBytes` (at least 16) is the size of a read.
 HRESULT StreamTextFileIntoEditor(const wchar_t* path, IEditorControl* editor, DWORD chunkBytes = 1u << 20);
-
-// Decodes well-formed UTF-8 into `out`, which has room for `count` units, and returns the number
-// of units made, or -1 at the first malformed or cut sequence: the file is then read again
-// through DecodeText, so that malformed bytes are replaced exactly as that decoder does.
-int DecodeWellFormedUtf8(const BYTE* bytes, DWORD count, wchar_t* out);

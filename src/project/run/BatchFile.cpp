@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "HResult.h"
 #include "MemoryStream.h"
+#include "ScopedRStr.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -91,15 +92,13 @@ HRESULT EscapeBatchLine(const wchar_t* text, size_t length, CRunEnvironment* env
 
 HRESULT MakeBatchText(RStr title, RStr enginePath, RStr scriptParameters, CRunEnvironment* environment, RStr* text) {
   *text = 0;
-  RStr command = 0, titleLine = 0, commandLine = 0;
+  CScopedRStr command, titleLine, commandLine;
   HRESULT hr = RStrFormat(&command, L"\"%r\" %r", enginePath, scriptParameters);
   if (SUCCEEDED(hr)) hr = EscapeBatchLine(RStrChars(title), RStrLength(title), environment, &titleLine);
-  if (SUCCEEDED(hr)) hr = EscapeBatchLine(RStrChars(command), RStrLength(command), environment, &commandLine);
+  if (SUCCEEDED(hr)) hr = EscapeBatchLine(command.Chars(), command.Length(), environment, &commandLine);
   if (SUCCEEDED(hr))
-    hr = RStrFormat(text, L"@Echo off\r\ntitle %r\r\n%r\r\npause\r\ndel \"%%~f0\"\r\n", titleLine, commandLine);
-  RStrRelease(command);
-  RStrRelease(titleLine);
-  RStrRelease(commandLine);
+    hr = RStrFormat(text, L"@Echo off\r\ntitle %r\r\n%r\r\npause\r\ndel \"%%~f0\"\r\n", titleLine.Get(),
+                    commandLine.Get());
   return hr;
 }
 
@@ -141,6 +140,19 @@ HRESULT WriteOwnBatchFile(const wchar_t* folder, RStr text, wchar_t* path) {
   free(bytes);
   if (FAILED(hr)) path[0] = 0;
   return hr;
+}
+
+HRESULT ChooseBatchFolder(const wchar_t* projectFolder, wchar_t* folder) {
+  folder[0] = 0;
+  if (!wcschr(projectFolder, L'%')) {
+    size_t length = wcslen(projectFolder);
+    if (length >= MAX_PATH) return kBufferTooSmall;
+    wmemcpy(folder, projectFolder, length + 1);
+    return S_OK;
+  }
+  DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0) return HResultFromLastError();
+  return length < MAX_PATH ? S_OK : kBufferTooSmall;
 }
 
 HRESULT MakeInterpreterParameters(const wchar_t* batchPath, RStr* parameters) {

@@ -46,6 +46,13 @@ HRESULT MakeBatchText(RStr title, RStr enginePath, RStr scriptParameters, CRunEn
 // another. The file is created new, so no file already there, the user's own included, is touched.
 HRESULT WriteOwnBatchFile(const wchar_t* folder, RStr text, wchar_t* path);
 
+// The folder (ending in a backslash, MAX_PATH characters) for the batch file of a run of the
+// project in `projectFolder`: that folder, unless its path holds a '%'. cmd.exe reads a '%' in
+// its command line, and in the batch file's own path as %0 gives it, as the start of a variable
+// name, and no quoting or escape stops it, so such a batch file would run something else or
+// never find itself to delete; it goes to the temporary folder instead.
+HRESULT ChooseBatchFolder(const wchar_t* projectFolder, wchar_t* folder);
+
 // The parameters of cmd.exe that run `batchPath`: /c ""<path>"". With only one pair of quotes
 // cmd.exe strips them whenever the path holds & < > ( ) @ ^ | and then reads the path as
 // commands; the outer pair is the one it strips, the inner pair keeps the path whole.

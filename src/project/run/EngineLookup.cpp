@@ -6,6 +6,8 @@
 #include "TextHelpers.h"
 #include "VantraProject.h"
 #include "ProjectKeys.h"
+#include "ScopedRegKey.h"
+#include "ScopedRStr.h"
 
 extern const wchar_t kEngineCommandKey[] = L"VantraScript\\shell\\open\\command";
 extern const wchar_t kWebEngineClassKey[] = L"VantraScript\\CLSID";
@@ -15,13 +17,15 @@ namespace {
 // value of type REG_EXPAND_SZ (an installer may write "%ProgramFiles%\...") comes back with its
 // environment strings expanded: read as it is, the engine's path would name no file.
 HRESULT ReadDefaultValue(const wchar_t* keyName, wchar_t* buffer, size_t* length) {
-  HKEY key = nullptr;
-  LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, &key);
-  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   DWORD bytes = MAX_PATH * sizeof(wchar_t);
   DWORD type = REG_NONE;
-  status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
-  RegCloseKey(key);
+  LONG status;
+  {
+    CScopedRegKey key;
+    status = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+  }
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   if (bytes % sizeof(wchar_t) != 0) return E_UNEXPECTED;
   size_t count = bytes / sizeof(wchar_t);
@@ -117,12 +121,11 @@ HRESULT FindWebEngine(RStr* dllPath) {
 HRESULT CVantraProject::FindInstalledEngine(RStr* enginePath) {
   *enginePath = 0;
   if (!m_document) return E_UNEXPECTED;
-  RStr target = 0;
+  CScopedRStr target;
   HRESULT hr = GetProjectValue(m_document, ProjectKey::kTarget, &target);
   if (FAILED(hr)) return hr;
   int order = 1;
-  hr = RStrCompareLiteral(target, L"wvrx", &order);
-  RStrRelease(target);
+  hr = RStrCompareLiteral(target.Get(), L"wvrx", &order);
   if (FAILED(hr)) return hr;
   return FindEngineForTarget(order == 0, enginePath);
 }

@@ -2,26 +2,25 @@
 #include "EngineLookup.h"
 #include "TextHelpers.h"
 #include "RunParamsDlg.h"
+#include "ScopedRStr.h"
 #include "VantraProject.h"
 
 HRESULT CVantraProject::EditRunParameters() {
   if (!m_window) return E_INVALIDARG;
   CDialogHost host(m_instance);
   if (IsWebProject()) {
-    RStr engine = 0;
+    CScopedRStr engine;
     if (FAILED(FindWebEngine(&engine))) RStrCreate(13, L"NOT INSTALLED", &engine);
-    CWebParamsDlg dialog(m_document, engine, m_projectFolder);
-    RStrRelease(engine);
+    CWebParamsDlg dialog(m_document, engine.Get(), m_projectFolder);
     HRESULT hr = host.DoModal(m_window, &dialog);
     if (FAILED(hr)) return hr;
     // The run relies on this E_ABORT to stop without a word when the user cancels.
     if (host.Result() == IDCANCEL) return E_ABORT;
     return host.Result() == IDOK ? SaveRunSettings() : S_OK;
   }
-  RStr engine = 0;
+  CScopedRStr engine;
   FindInstalledEngine(&engine);  // a missing engine leaves the field empty; editing goes on
-  CRunParamsDlg dialog(m_document, engine, m_projectFolder);
-  RStrRelease(engine);
+  CRunParamsDlg dialog(m_document, engine.Get(), m_projectFolder);
   HRESULT hr = host.DoModal(m_window, &dialog);
   if (FAILED(hr)) return hr;
   return host.Result() == IDOK ? SaveRunSettings() : S_OK;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "DialogFields.h"
 #include "ResolvePath.h"
+#include "ScopedRStr.h"
 #include "RunParamsDlg.h"
 #include "TComPtr.h"
 #include "VantraProject.h"
@@ -49,28 +50,31 @@ BOOL CRunSettingsDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESU
   return FALSE;
 }
 
-HRESULT CRunSettingsDlg::LoadString(TProjectKey<RStr> key, int id) {
+namespace {
+// The stored text of `key`; S_FALSE, and nothing, when the project file has no such value.
+HRESULT ReadStoredText(IJSONObject* document, TProjectKey<RStr> key, RStr* text) {
   TComPtr<IJSONValue> value;
-  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
-  RStr text = 0;
-  HRESULT hr = value->GetString(&text);
-  if (FAILED(hr)) return hr;
-  SetDlgItemTextW(m_window, id, RStrChars(text));
-  RStrRelease(text);
+  if (FAILED(FindProjectValue(document, key, &value))) return S_FALSE;
+  return value->GetString(text);
+}
+}  // namespace
+
+HRESULT CRunSettingsDlg::LoadString(TProjectKey<RStr> key, int id) {
+  CScopedRStr text;
+  HRESULT hr = ReadStoredText(m_document, key, &text);
+  if (hr != S_OK) return hr;
+  SetDlgItemTextW(m_window, id, text.Chars());
   return S_OK;
 }
 
 HRESULT CRunSettingsDlg::LoadPath(TProjectKey<RStr> key, int id) {
-  TComPtr<IJSONValue> value;
-  if (FAILED(FindProjectValue(m_document, key, &value))) return S_FALSE;
-  RStr text = 0;
-  HRESULT hr = value->GetString(&text);
-  if (FAILED(hr)) return hr;
+  CScopedRStr text;
+  HRESULT hr = ReadStoredText(m_document, key, &text);
+  if (hr != S_OK) return hr;
   wchar_t* path = nullptr;
   int length = 0;
-  hr = ResolvePath(RStrChars(m_projectDirectory), static_cast<int>(RStrLength(m_projectDirectory)), RStrChars(text),
-                   static_cast<int>(RStrLength(text)), &path, &length);
-  RStrRelease(text);
+  hr = ResolvePath(RStrChars(m_projectDirectory), static_cast<int>(RStrLength(m_projectDirectory)), text.Chars(),
+                   static_cast<int>(text.Length()), &path, &length);
   if (FAILED(hr)) return hr;
   SetDlgItemTextW(m_window, id, path);
   free(path);
@@ -85,19 +89,14 @@ HRESULT CRunSettingsDlg::SetString(TProjectKey<RStr> key, RStr text) {
 }
 
 HRESULT CRunSettingsDlg::StorePath(TProjectKey<RStr> key, int id) {
-  RStr typed = 0;
+  CScopedRStr typed;
   HRESULT hr = ReadDialogField(m_window, id, &typed);
   if (FAILED(hr)) return hr;
   // A path inside the project folder comes back from PathRelativePathToW as "\data", or "\" for
   // the folder itself, which would read as the root of the drive: MakeRelativePath gives ".\data"
   // and ".\" instead. An empty field stays empty: it stands for the project folder.
-  RStr relative = 0;
-  if (RStrLength(typed) == 0 || FAILED(MakeRelativePath(RStrChars(m_projectDirectory), RStrChars(typed), &relative))) {
-    relative = typed;
-    typed = 0;
-  }
-  hr = SetString(key, relative);
-  RStrRelease(relative);
-  RStrRelease(typed);
-  return hr;
+  CScopedRStr relative;
+  if (typed.Length() == 0 || FAILED(MakeRelativePath(RStrChars(m_projectDirectory), typed.Chars(), &relative)))
+    relative.Reset(typed.Detach());
+  return SetString(key, relative.Get());
 }

@@ -9,6 +9,7 @@
 #include "VantraProject.h"
 #include "WebServiceDialog.h"
 #include "ProjectKeys.h"
+#include "ScopedRStr.h"
 
 namespace {
 const wchar_t* FileNameOf(const wchar_t* path) {
@@ -33,24 +34,21 @@ HRESULT CVantraProject::RunWebService(CProjectFile* file) {
     hr = FindProjectValue(m_document, ProjectKey::kWebHost, &hostValue);
     if (FAILED(hr)) return hr;
   }
-  RStr host = 0, url = 0;
+  CScopedRStr host, url;
   HRESULT hr = hostValue->GetString(&host);
-  if (SUCCEEDED(hr)) hr = MakeWebRunUrl(host, FileNameOf(file->fullPath), &url);
-  RStrRelease(host);
+  if (SUCCEEDED(hr)) hr = MakeWebRunUrl(host.Get(), FileNameOf(file->fullPath), &url);
   bool copy = false;
   if (SUCCEEDED(hr) && SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) hr = CopyScriptFilesToPath();
-  if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url);
-  RStrRelease(url);
+  if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url.Get());
   return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CVantraProject::CopyScriptFilesToPath() {
-  RStr copyPath = 0;
+  CScopedRStr copyPath;
   HRESULT hr = GetProjectValue(m_document, ProjectKey::kCopyPath, &copyPath);
   if (FAILED(hr)) return hr;
   wchar_t* folder = nullptr;
-  hr = ResolveCopyFolder(RStrChars(m_projectFolder), RStrChars(copyPath), &folder);
-  RStrRelease(copyPath);
+  hr = ResolveCopyFolder(RStrChars(m_projectFolder), copyPath.Chars(), &folder);
   // A project file edited since the dialog checked the folder is checked again here.
   if (SUCCEEDED(hr)) hr = CheckCopyFolder(RStrChars(m_projectFolder), folder);
   if (FAILED(hr)) {
@@ -61,14 +59,13 @@ HRESULT CVantraProject::CopyScriptFilesToPath() {
   // name replaces an earlier one.
   for (int64_t i = 0; SUCCEEDED(hr) && i < m_files.entries.count; ++i) {
     const wchar_t* source = m_files.entries.data[i].value->fullPath;
-    RStr destination = 0;
+    CScopedRStr destination;
     hr = RStrFormat(&destination, L"%ls\\%ls", folder, FileNameOf(source));
     // A project file that already lives in the copy folder is its own copy: copying it onto
     // itself would at best do nothing and at worst truncate it.
-    if (SUCCEEDED(hr) && !IsSameFile(source, RStrChars(destination)) && IsCopyNeeded(source, RStrChars(destination)) &&
-        !CopyFileW(source, RStrChars(destination), FALSE))
+    if (SUCCEEDED(hr) && !IsSameFile(source, destination.Chars()) && IsCopyNeeded(source, destination.Chars()) &&
+        !CopyFileW(source, destination.Chars(), FALSE))
       hr = HResultFromLastError();
-    RStrRelease(destination);
   }
   free(folder);
   return hr;
