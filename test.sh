@@ -5,13 +5,14 @@ root="$(cd "$(dirname "$0")" && pwd)"
 build="${VT_BUILD_DIR:-$root/build}"
 "$root/tools/setup.sh" "$build" || exit 1
 . "$root/tools/wine-env.sh"
-vt_wine_env "$build"
+vt_wine_env "$build" tests
 # A Wine server left from an earlier run may be bound to a display that is gone.
 wineserver -k 2>/dev/null
 unset DISPLAY
 vt_start_display
 trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
 vt_ensure_prefix
-# One test at a time: GUI tests share one display, and focus or input meant for one must never
-# reach another.
-ctest --test-dir "$build" --output-on-failure "$@"
+# Tests run side by side, except that the ones with windows share one display and take it in
+# turn (a resource lock set where they are registered): focus or input meant for one must never
+# reach another. The native fuzz runs and the tests without windows fill the other slots.
+ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) + 2 ))" "$@"

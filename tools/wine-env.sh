@@ -1,11 +1,15 @@
 # Sourced by the runners: the Wine environment of one build folder, and a virtual X display.
-# vt_wine_env <build-dir>: exports WINEPREFIX (inside the build), a quiet WINEDEBUG, and overrides
-# that keep Wine's debugger from waiting on a crash and skip the browser/runtime installers.
+# vt_wine_env <build-dir> [tests]: exports WINEPREFIX (inside the build), a quiet WINEDEBUG, and
+# overrides that keep Wine's debugger from waiting on a crash and skip the browser/runtime
+# installers. With "tests" the prefix is the tests' own (see vt_ensure_prefix).
 vt_wine_env() {
-  export WINEPREFIX="${VT_WINEPREFIX:-$(cd "$1" && pwd)/wineprefix}"
+  local name=wineprefix
+  [ "${2:-}" = tests ] && name=wineprefix-tests
+  export WINEPREFIX="${VT_WINEPREFIX:-$(cd "$1" && pwd)/$name}"
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
   export WINEARCH=win64
+  VT_PREFIX_KIND="${2:-}"
 }
 
 # vt_start_display: starts Xvfb on a free display when DISPLAY is empty; sets VT_XVFB_PID.
@@ -34,6 +38,11 @@ vt_stop_display() {
 
 # vt_ensure_prefix: creates the Wine prefix on first use (about ten seconds), once even when
 # several runners start together.
+# The tests' prefix leaves windows unmanaged: on a virtual display no window manager runs, and a
+# managed window that is hidden (a dialog ending, a message box closing, a frame destroyed) makes
+# Wine's X11 driver wait 2 s for a window manager to confirm it; the tests met hundreds of those
+# waits. A prefix that a person looks at stays managed, so its windows get a frame and a taskbar
+# entry from the desktop's window manager.
 vt_ensure_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
@@ -41,6 +50,10 @@ vt_ensure_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wine wineboot -i >/dev/null 2>&1
       wineserver -w
+    fi
+    if [ "${VT_PREFIX_KIND:-}" = tests ] && [ ! -f "$WINEPREFIX/unmanaged.stamp" ]; then
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 &&
+        touch "$WINEPREFIX/unmanaged.stamp"
     fi
   ) 9>"$WINEPREFIX.lock"
 }
