@@ -57,18 +57,22 @@ char16_t FoldCase(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32)
 
 char16_t UpperCase(char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c; }
 
-static BuiltinFunction* Table() {
-  static BuiltinFunction table[kBuiltinCount];
-  static bool filled = false;
-  if (!filled) {
-    RegisterTextBuiltins(table);
-    RegisterMathBuiltins(table);
-    RegisterDataBuiltins(table);
-    RegisterSystemBuiltins(table);
-    RegisterJsonBuiltins(table);
-    filled = true;
+struct CBuiltinTable {
+  BuiltinFunction entries[kBuiltinCount] = {};
+  CBuiltinTable() {
+    RegisterTextBuiltins(entries);
+    RegisterMathBuiltins(entries);
+    RegisterDataBuiltins(entries);
+    RegisterSystemBuiltins(entries);
+    RegisterJsonBuiltins(entries);
   }
-  return table;
+};
+
+// Filled once, as a function-local static, so that machines on several threads (the in-process
+// engine) never see a half-filled table.
+static BuiltinFunction* Table() {
+  static CBuiltinTable table;
+  return table.entries;
 }
 
 int CVm::CallBuiltin(unsigned id, Value* args, unsigned count, Value* result) {
