@@ -4,16 +4,26 @@
 
 namespace vantra {
 
-const char* CArgs::Name() const {
-  static char names[kBuiltinCount][32];
-  char* s = names[id];
-  if (!s[0]) {
-    const char16_t* w = kBuiltins[id].name;
-    int i = 0;
-    for (; w[i] && i < 31; ++i) s[i] = char(w[i]);
-    s[i] = 0;
+namespace {
+
+// The built-ins' names in ASCII for error messages, made once (a guarded static: machines on
+// several threads may fail at the same moment).
+struct CBuiltinNames {
+  char names[kBuiltinCount][32] = {};
+  CBuiltinNames() {
+    for (unsigned id = 0; id < kBuiltinCount; ++id) {
+      const char16_t* w = kBuiltins[id].name;
+      int i = 0;
+      for (; w[i] && i < 31; ++i) names[id][i] = char(w[i]);
+    }
   }
-  return s;
+};
+
+}  // namespace
+
+const char* CArgs::Name() const {
+  static CBuiltinNames table;
+  return table.names[id];
 }
 
 int CArgs::Fail(const char* reason) { return vm.Error("%s: %s", Name(), reason); }

@@ -73,7 +73,7 @@ const THostCase kHostCases[] = {
     {L"the default member by index", L"Host[\"k\"] = \"v\"; Host.Log(Host[\"k\"], Host[\"missing\"]);", L"v|<null>|"},
     {L"the default member by call", L"Host[\"id\"] = 7; Host.Log(Host(\"id\"));", L"7|"},
     {L"a collection behind a plain property",
-     L"Host.Form[\"name\"] = \"Ada\"; Host.Log(Host.Form(\"name\"));", L"Ada|"},
+     L"Host.Collection[\"name\"] = \"Ada\"; Host.Log(Host.Collection(\"name\"));", L"Ada|"},
     {L"an object result used again", L"var c = Host.Child; c.Title = \"inner\"; Host.Log(Host.Child.Title);",
      L"inner|"},
     {L"the default value as text and in comparisons",
@@ -103,6 +103,32 @@ TEST(EngineHost, PrintWritesThroughResponseWhenTheHostHasOne) {
   ASSERT_TRUE(run.ready());
   EXPECT_EQ(S_OK, run.Run(L"print(\"a\", 1); println(\"b\"); Response.Write(\"<p>\");"));
   EXPECT_EQ(L"a1b\n<p>", run.response->written);
+}
+
+// The forms a page uses on a web server's objects, exactly as written.
+TEST(EngineHost, PageObjectFormsWorkAsWritten) {
+  CEngineRun run(true);
+  ASSERT_TRUE(run.ready());
+  CHostObject* request = new CHostObject();
+  run.site.items[L"Request"] = request;
+  run.engine->AddNamedItem(L"Request", SCRIPTITEM_ISVISIBLE);
+  EXPECT_EQ(S_OK, run.Run(L"Response.ContentType = \"application/json\";\n"
+                          L"Response.Status = \"404 Not Found\";\n"
+                          L"Response.AddHeader(\"X-A\", \"1\");\n"
+                          L"Response.Write(Request.QueryString(\"id\") + \";\" + Request.Form(\"name\") + \";\" +\n"
+                          L"               Request.ServerVariables(\"REQUEST_METHOD\"));\n"));
+  EXPECT_TRUE(run.site.errors.empty()) << (run.site.errors.empty() ? L"" : run.site.errors[0].description);
+  EXPECT_EQ(L"ContentType=application/json|Status=404 Not Found|AddHeader(X-A,1)|", run.response->log);
+  EXPECT_EQ(L"QueryString:id;Form:name;ServerVariables:REQUEST_METHOD", run.response->written);
+  EXPECT_EQ(L"QueryString(id)|Form(name)|ServerVariables(REQUEST_METHOD)|", request->log);
+}
+
+TEST(EngineHost, PageTextFollowsThePageRules) {
+  CEngineRun run(true);
+  ASSERT_TRUE(run.ready());
+  EXPECT_EQ(S_OK, run.Run(L"<%@ Language=\"VantraScript\" %>\n<ul><% for (var i = 1; i <= 3; i++) { %><li><%= i * i %></li><% } %></ul>"));
+  EXPECT_TRUE(run.site.errors.empty()) << (run.site.errors.empty() ? L"" : run.site.errors[0].description);
+  EXPECT_EQ(L"\n<ul><li>1</li><li>4</li><li>9</li></ul>", run.response->written);
 }
 
 TEST(EngineHost, PrintWithoutAnOutputObjectIsDropped) {

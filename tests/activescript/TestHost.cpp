@@ -9,13 +9,13 @@
 
 namespace {
 
-enum : DISPID { ID_LOG = 1, ID_ADD, ID_KIND, ID_TITLE, ID_CHILD, ID_FORM, ID_WRITE, ID_FAIL };
+enum : DISPID { ID_LOG = 1, ID_ADD, ID_KIND, ID_TITLE, ID_CHILD, ID_COLLECTION, ID_WRITE, ID_FAIL, ID_FIRST_OTHER = 100 };
 
 const struct {
   const wchar_t* name;
   DISPID id;
 } kMembers[] = {{L"Log", ID_LOG},     {L"Add", ID_ADD},     {L"Kind", ID_KIND},   {L"Title", ID_TITLE},
-                {L"Child", ID_CHILD}, {L"Form", ID_FORM},   {L"Write", ID_WRITE}, {L"Fail", ID_FAIL}};
+                {L"Child", ID_CHILD}, {L"Collection", ID_COLLECTION},   {L"Write", ID_WRITE}, {L"Fail", ID_FAIL}};
 
 std::wstring TextOf(const VARIANT& v) {
   VARIANT text;
@@ -57,12 +57,21 @@ CHostObject::~CHostObject() {
 
 HRESULT CHostObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  if (!count) return DISP_E_UNKNOWNNAME;
   for (const auto& m : kMembers)
-    if (count && _wcsicmp(names[0], m.name) == 0) {
+    if (_wcsicmp(names[0], m.name) == 0) {
       ids[0] = m.id;
       return S_OK;
     }
-  return DISP_E_UNKNOWNNAME;
+  if (_wcsicmp(names[0], L"Nope") == 0) return DISP_E_UNKNOWNNAME;
+  for (size_t i = 0; i < otherNames.size(); ++i)
+    if (otherNames[i] == names[0]) {
+      ids[0] = DISPID(ID_FIRST_OTHER + i);
+      return S_OK;
+    }
+  otherNames.push_back(names[0]);
+  ids[0] = DISPID(ID_FIRST_OTHER + otherNames.size() - 1);
+  return S_OK;
 }
 
 HRESULT CHostObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* info,
@@ -112,7 +121,7 @@ HRESULT CHostObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, 
       if (argc) return DISP_E_BADPARAMCOUNT;
       SetText(result, title);
       return S_OK;
-    case ID_CHILD: case ID_FORM:
+    case ID_CHILD: case ID_COLLECTION:
       // A plain property: arguments are refused, as objects with collections often do.
       if (argc || put) return DISP_E_BADPARAMCOUNT;
       if (!child) child = new CHostObject();
@@ -128,7 +137,19 @@ HRESULT CHostObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, 
         info->bstrDescription = SysAllocString(L"host says no");
       }
       return DISP_E_EXCEPTION;
-    default: return DISP_E_MEMBERNOTFOUND;
+    default: {
+      if (id < ID_FIRST_OTHER || size_t(id - ID_FIRST_OTHER) >= otherNames.size()) return DISP_E_MEMBERNOTFOUND;
+      const std::wstring& name = otherNames[size_t(id - ID_FIRST_OTHER)];
+      if (put) {
+        log += name + L"=" + TextOf(p->rgvarg[0]) + L"|";
+        return S_OK;
+      }
+      std::wstring args;
+      for (UINT i = 0; i < argc; ++i) args += (i ? L"," : L"") + TextOf(arg(i));
+      log += name + L"(" + args + L")|";
+      SetText(result, name + L":" + args);
+      return S_OK;
+    }
   }
 }
 

@@ -20,16 +20,19 @@ struct TReportedError {
 //   Kind(x)         the VARIANT type of x as a number
 //   Title           a string property (get and put)
 //   Child           another host object (made at the first read)
-//   Form            a plain property giving the child (a collection without arguments of its own)
+//   Collection      a plain property giving the child (a collection without arguments of its own)
 //   Write(x)        appends the text of x to written (what a page's Response does)
 //   Fail()          fails with an exception whose description is "host says no"
 //   default member  without arguments "default text"; with a key the entry of values (get/put)
+//   any other name  an assignment logs "Name=value", a read or call logs "Name(args)" and gives
+//                   the text "Name:args" (so a page's Request and Response forms can be checked)
 class CHostObject final : public IDispatch {
  public:
   CHostObject() = default;
   std::wstring log, written, title = L"first";
   std::map<std::wstring, std::wstring> values;
   CHostObject* child = nullptr;
+  std::vector<std::wstring> otherNames;  // DISPID kFirstOther + index
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
