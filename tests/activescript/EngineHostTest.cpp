@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "TempFolder.h"
 #include "TestHost.h"
 
 namespace {
@@ -147,6 +148,50 @@ TEST(EngineHost, BlocksParsedBeforeTheStartRunInOrderAsOneProgram) {
   EXPECT_EQ(L"", run.host->log);  // nothing runs before the start
   EXPECT_EQ(S_OK, run.engine->SetScriptState(SCRIPTSTATE_STARTED));
   EXPECT_EQ(L"20|", run.host->log);
+}
+
+void WriteText(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// Includes resolve against the current folder; a changed include is compiled again although the
+// block's text is the same (the engine keeps compiled programs per text).
+TEST(EngineHost, IncludesComeFromTheCurrentFolderAndAreReadAgainWhenChanged) {
+  TempFolder folder(L"engine_includes");
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.path().c_str()));
+  const wchar_t* block = L"#include \"lib.vantra\"\nHost.Log(answer());\n";
+  WriteText(folder.Path(L"lib.vantra"), "function answer() { return 1; }\n");
+  {
+    CEngineRun run;
+    ASSERT_TRUE(run.ready());
+    EXPECT_EQ(S_OK, run.Run(block));
+    EXPECT_EQ(L"1|", run.host->log);
+  }
+  WriteText(folder.Path(L"lib.vantra"), "function answer() { return 22; }\n");
+  {
+    CEngineRun run;
+    ASSERT_TRUE(run.ready());
+    EXPECT_EQ(S_OK, run.Run(block));
+    EXPECT_EQ(L"22|", run.host->log);
+  }
+  // An error inside the include is placed at the block's first line and names the file's line.
+  WriteText(folder.Path(L"lib.vantra"), "function answer() {\n  return 1 / 0;\n}\n");
+  {
+    CEngineRun run;
+    ASSERT_TRUE(run.ready());
+    run.Run(block, 4);
+    ASSERT_EQ(1u, run.site.errors.size());
+    const TReportedError& e = run.site.errors[0];
+    EXPECT_EQ(5u, e.line);  // the call on the block's second line, the block starting at line 4
+    EXPECT_NE(std::wstring::npos, e.description.find(L"division by zero")) << e.description;
+    EXPECT_NE(std::wstring::npos, e.description.find(L"lib.vantra(2)")) << e.description;
+  }
+  SetCurrentDirectoryW(before);
 }
 
 // Calls a member of the script dispatch; the arguments first to last.
