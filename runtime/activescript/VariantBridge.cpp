@@ -117,7 +117,21 @@ int FromVariant(CVm& vm, const VARIANT& in, Value* out) {
   return st;
 }
 
-int ToVariant(CVm& vm, const Value& v, VARIANT* out) {
+namespace {
+
+// Arrays nest at most this deep on the way out: an array that contains itself would otherwise
+// recurse until the stack ends.
+constexpr int kMaxNesting = 64;
+
+int ToVariantAt(CVm& vm, const Value& v, VARIANT* out, int depth);
+
+}  // namespace
+
+int ToVariant(CVm& vm, const Value& v, VARIANT* out) { return ToVariantAt(vm, v, out, 0); }
+
+namespace {
+
+int ToVariantAt(CVm& vm, const Value& v, VARIANT* out, int depth) {
   VariantInit(out);
   switch (v.kind) {
     case VK_NULL: out->vt = VT_NULL; return ST_OK;
@@ -134,12 +148,14 @@ int ToVariant(CVm& vm, const Value& v, VARIANT* out) {
       if (!out->bstrVal) { out->vt = VT_EMPTY; return vm.Error("out of memory"); }
       return ST_OK;
     case VK_ARRAY: {
+      if (depth >= kMaxNesting)
+        return vm.Error("cannot pass an array nested more than %d deep to a host object", kMaxNesting);
       auto* arr = static_cast<GcArray*>(v.o);
       SAFEARRAY* sa = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(arr->items.size()));
       if (!sa) return vm.Error("out of memory");
       for (size_t i = 0; i < arr->items.size(); ++i) {
         VARIANT item;
-        if (int st = ToVariant(vm, arr->items[i], &item)) {
+        if (int st = ToVariantAt(vm, arr->items[i], &item, depth + 1)) {
           SafeArrayDestroy(sa);
           return st;
         }
@@ -171,6 +187,8 @@ int ToVariant(CVm& vm, const Value& v, VARIANT* out) {
   }
   return vm.Error("cannot pass %s to a host object", KindName(v.kind));
 }
+
+}  // namespace
 
 int InvokeError(CVm& vm, const std::u16string& what, HRESULT hr, const EXCEPINFO& info) {
   std::u16string message = what + u": ";

@@ -86,6 +86,8 @@ const THostCase kHostCases[] = {
      L"no member Nope in the host object|"},
     {L"a function the script cannot pass", L"try { Host.Log({\"a\": 1}); } catch (e) { Host.Log(e); }",
      L"cannot pass map to a host object|"},
+    {L"an array that contains itself", L"var a = [1]; a[1] = a; try { Host.Log(a); } catch (e) { Host.Log(e); }",
+     L"cannot pass an array nested more than 64 deep to a host object|"},
     {L"a main function is not called", L"function main() { Host.Log(\"main\"); }\nHost.Log(\"top\");", L"top|"},
 };
 
