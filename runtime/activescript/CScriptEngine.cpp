@@ -68,6 +68,8 @@ void CScriptEngine::DropRuns() {
   {
     std::lock_guard<std::mutex> hold(runsLock_);
     dropped.swap(runs_);
+    // An interrupt ends what ran; a reset engine runs its blocks again.
+    interrupted_ = false;
   }
   // The machines release their host objects as they go: outside the lock.
   dropped.clear();

@@ -327,6 +327,10 @@ TEST(EngineHost, InterruptFromAnotherThreadEndsARunawayScript) {
   EXPECT_EQ(S_OK, hr);  // the failure went to the site
   ASSERT_EQ(1u, run.site.errors.size());
   EXPECT_NE(std::wstring::npos, run.site.errors[0].description.find(L"stopped")) << run.site.errors[0].description;
+  // The engine stays stopped: a later block does not run.
+  EXPECT_EQ(kReported, run.parse->ParseScriptText(L"Host.Log(\"late\");", nullptr, nullptr, nullptr, 2, 0, 0, nullptr,
+                                                  nullptr));
+  EXPECT_EQ(L"", run.host->log);
 }
 
 TEST(EngineHost, EnginesOnSeveralThreadsRunAtTheSameTime) {
