@@ -37,6 +37,21 @@ HRESULT WriteAll(ISequentialStream* output, const std::vector<uint8_t>& bytes) {
   return S_OK;
 }
 
+// Both compile exports: the files come from the disk, or from the given texts where a path matches.
+HRESULT CompileWith(const wchar_t* sourcePath, const VpSourceText* texts, unsigned int count,
+                    ISequentialStream* output, IVantraCompilerStatus* status) {
+  unsigned int maxErrors = 100;
+  unsigned int asked = 0;
+  if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
+  CFileLoader loader(status);
+  loader.UseTexts(texts, count);
+  CStatusSink sink(status);
+  std::vector<uint8_t> bytes;
+  HRESULT hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
+  if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
+  return hr;
+}
+
 }  // namespace
 
 VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream* output,
@@ -44,16 +59,17 @@ VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream*
   HRESULT hr;
   if (!sourcePath || !*sourcePath || reserved1 || reserved2 || reserved3) hr = E_INVALIDARG;
   else if (!output) hr = E_POINTER;
-  else {
-    unsigned int maxErrors = 100;
-    unsigned int asked = 0;
-    if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
-    CFileLoader loader(status);
-    CStatusSink sink(status);
-    std::vector<uint8_t> bytes;
-    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
-    if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
-  }
+  else hr = CompileWith(sourcePath, nullptr, 0, output, status);
+  if (status) status->EndCompile(hr);
+  return hr;
+}
+
+VPAPI VpCompileInTexts(const wchar_t* sourcePath, const VpSourceText* texts, unsigned int count,
+                       ISequentialStream* output, IVantraCompilerStatus* status) {
+  HRESULT hr;
+  if (!sourcePath || !*sourcePath || (count && !texts)) hr = E_INVALIDARG;
+  else if (!output) hr = E_POINTER;
+  else hr = CompileWith(sourcePath, texts, count, output, status);
   if (status) status->EndCompile(hr);
   return hr;
 }

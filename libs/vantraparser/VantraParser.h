@@ -88,3 +88,14 @@ VPAPI VpFindDefinitionsInTexts(const wchar_t* startFile, const wchar_t* name, co
 typedef HRESULT(STDAPICALLTYPE* FindDefinitionsInTextsOperation)(const wchar_t* startFile, const wchar_t* name,
                                                                  const VpSourceText* texts, unsigned int count,
                                                                  IVantraDefinitionList** list);
+
+// Ordinal 7: as ordinal 1, but a file whose full path equals one of the `count` texts' paths
+// (letters a to z compared without case) is read from that text instead of from the disk, so
+// that a host can compile script text it holds in memory (an embedding engine's script blocks).
+VPAPI VpCompileInTexts(const wchar_t* sourcePath, const VpSourceText* texts, unsigned int count,
+                       ISequentialStream* output, IVantraCompilerStatus* status);
+
+// Ordinal 7's type, for callers that bind it at run time.
+typedef HRESULT(STDAPICALLTYPE* CompileInTextsOperation)(const wchar_t* sourcePath, const VpSourceText* texts,
+                                                         unsigned int count, ISequentialStream* output,
+                                                         IVantraCompilerStatus* status);

@@ -4,16 +4,26 @@
 
 namespace vantra {
 
-const char* CArgs::Name() const {
-  static char names[kBuiltinCount][32];
-  char* s = names[id];
-  if (!s[0]) {
-    const char16_t* w = kBuiltins[id].name;
-    int i = 0;
-    for (; w[i] && i < 31; ++i) s[i] = char(w[i]);
-    s[i] = 0;
+namespace {
+
+// The built-ins' names in ASCII for error messages, made once (a guarded static: machines on
+// several threads may fail at the same moment).
+struct CBuiltinNames {
+  char names[kBuiltinCount][32] = {};
+  CBuiltinNames() {
+    for (unsigned id = 0; id < kBuiltinCount; ++id) {
+      const char16_t* w = kBuiltins[id].name;
+      int i = 0;
+      for (; w[i] && i < 31; ++i) names[id][i] = char(w[i]);
+    }
   }
-  return s;
+};
+
+}  // namespace
+
+const char* CArgs::Name() const {
+  static CBuiltinNames table;
+  return table.names[id];
 }
 
 int CArgs::Fail(const char* reason) { return vm.Error("%s: %s", Name(), reason); }
@@ -57,18 +67,22 @@ char16_t FoldCase(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32)
 
 char16_t UpperCase(char16_t c) { return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c; }
 
-static BuiltinFunction* Table() {
-  static BuiltinFunction table[kBuiltinCount];
-  static bool filled = false;
-  if (!filled) {
-    RegisterTextBuiltins(table);
-    RegisterMathBuiltins(table);
-    RegisterDataBuiltins(table);
-    RegisterSystemBuiltins(table);
-    RegisterJsonBuiltins(table);
-    filled = true;
+struct CBuiltinTable {
+  BuiltinFunction entries[kBuiltinCount] = {};
+  CBuiltinTable() {
+    RegisterTextBuiltins(entries);
+    RegisterMathBuiltins(entries);
+    RegisterDataBuiltins(entries);
+    RegisterSystemBuiltins(entries);
+    RegisterJsonBuiltins(entries);
   }
-  return table;
+};
+
+// Filled once, as a function-local static, so that machines on several threads (the in-process
+// engine) never see a half-filled table.
+static BuiltinFunction* Table() {
+  static CBuiltinTable table;
+  return table.entries;
 }
 
 int CVm::CallBuiltin(unsigned id, Value* args, unsigned count, Value* result) {

@@ -4,6 +4,7 @@
 // names (globals, constants, every fiber's registers, values native code holds) and frees the
 // rest. Collections run only at safe points of the interpreter, so native code never sees an
 // object vanish under it. Cycles need no special care.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -73,8 +74,11 @@ class CHeap {
 
   size_t Bytes() const { return bytes_; }
   size_t Count() const { return count_; }
-  size_t Threshold() const { return stress ? 0 : threshold_; }
+  size_t Threshold() const { return (stress || interrupt.load(std::memory_order_relaxed)) ? 0 : threshold_; }
   bool stress = false;  // collect at every safe point (tests that hunt for unrooted values)
+  // Set from another thread to stop the script: every safe point then looks past the threshold
+  // and the machine's memory check sees the request, so the hot path tests nothing new.
+  std::atomic<bool> interrupt{false};
   size_t collections = 0;
 
  private:

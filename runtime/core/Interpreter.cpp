@@ -1,6 +1,9 @@
 // The interpreter: one switch over the opcode, operands decoded with shifts, registers as a
 // window onto the running fiber's stack. Script calls push frames on the fiber instead of
 // recursing in C++, so deep script recursion costs no native stack and fibers are plain data.
+#include <atomic>
+#include <mutex>
+
 #include "BuiltinTable.h"
 #include "ByteCodeFormat.h"
 #include "NumericRange.h"
@@ -40,6 +43,13 @@ int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint
 int CVm::SetupCall(GcFiber* f, uint32_t slot, unsigned count, bool* pushed) {
   *pushed = false;
   Value callee = f->stack[slot];
+  if (GcForeign* foreign = AsForeign(callee)) {
+    std::vector<Value> args(f->stack.begin() + slot + 1, f->stack.begin() + slot + 1 + count);
+    Value result;
+    int st = foreign->CallSelf(*this, args.data(), count, &result);
+    if (st == ST_OK) f->stack[slot] = result;
+    return st;
+  }
   if (callee.kind != VK_FUNCTION) return Error("not a function");
   auto* fo = static_cast<GcFunction*>(callee.o);
   if (fo->native) {
@@ -115,12 +125,20 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 // through a table of label addresses, which the processor predicts far better than one
 // shared indirect jump.
 #if defined(__GNUC__)
+  // Label addresses exist only inside this function, so the table is filled here, once, under
+  // a lock: machines on several threads (the in-process engine) may start together.
   static void* dispatch[256];
-  if (!dispatch[0]) {
-    for (void*& d : dispatch) d = &&L_DEFAULT;
+  static std::atomic<bool> dispatchReady{false};
+  if (!dispatchReady.load(std::memory_order_acquire)) {
+    static std::mutex fillLock;
+    std::lock_guard<std::mutex> hold(fillLock);
+    if (!dispatchReady.load(std::memory_order_relaxed)) {
+      for (void*& d : dispatch) d = &&L_DEFAULT;
 #define VX_OP(name, shape) dispatch[OP_##name] = &&L_OP_##name;
 #include "OpcodeList.h"
 #undef VX_OP
+      dispatchReady.store(true, std::memory_order_release);
+    }
   }
 #define VM_SWITCH(x) goto* dispatch[x];
 #define VM_CASE(op) L_##op:

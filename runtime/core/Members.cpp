@@ -140,6 +140,10 @@ int CVm::GetIndex(const Value& obj, const Value& key, Value* out) {
       return ST_OK;
     }
     case VK_OBJECT: case VK_HANDLE:
+      if (GcForeign* foreign = AsForeign(obj)) {
+        Value k = key;
+        return foreign->CallSelf(*this, &k, 1, out);
+      }
       if (key.kind == VK_STRING) {
         const std::u16string& name = static_cast<GcString*>(key.o)->text;
         return GetMember(obj, NameConstant(name), name, out);
@@ -175,6 +179,10 @@ int CVm::SetIndex(const Value& obj, const Value& key, const Value& v) {
       return ST_OK;
     }
     case VK_OBJECT: case VK_HANDLE:
+      if (GcForeign* foreign = AsForeign(obj)) {
+        Value k = key;
+        return foreign->SetSelf(*this, &k, 1, v);
+      }
       if (key.kind == VK_STRING) {
         const std::u16string& name = static_cast<GcString*>(key.o)->text;
         return SetMember(obj, NameConstant(name), name, v);

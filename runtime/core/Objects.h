@@ -83,6 +83,7 @@ struct GcFiber final : GcObject {
 // An object of the engine. Members are looked up by name; unknown names throw.
 struct GcHandle : GcObject {
   bool isIterator = false;
+  bool isForeign = false;  // a GcForeign
   GcHandle() : GcObject(GT_HANDLE) {}
   virtual int GetMember(CVm& vm, const std::u16string& name, Value* out);
   virtual int SetMember(CVm& vm, const std::u16string& name, const Value& v);
@@ -107,5 +108,20 @@ struct GcIterator final : GcHandle {
   void Trace(CHeap& heap) override { heap.Mark(source); }
   size_t Bytes() const override { return sizeof(*this); }
 };
+
+// An object that lives outside the machine (a host's object reached through the engine's
+// bridge, such as a web server's Request). Besides named members it has a default member:
+// `obj(args)` and `obj[key]` read it with arguments, `obj[key] = v` assigns it, and where the
+// object stands for a value (text, arithmetic, comparison) its default member without
+// arguments is taken.
+struct GcForeign : GcHandle {
+  GcForeign() { isForeign = true; }
+  virtual int CallSelf(CVm& vm, Value* args, unsigned count, Value* out) = 0;
+  virtual int SetSelf(CVm& vm, Value* args, unsigned count, const Value& v) = 0;
+};
+
+inline GcForeign* AsForeign(const Value& v) {
+  return v.kind == VK_HANDLE && static_cast<GcHandle*>(v.o)->isForeign ? static_cast<GcForeign*>(v.o) : nullptr;
+}
 
 }  // namespace vantra

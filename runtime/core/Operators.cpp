@@ -43,7 +43,32 @@ int OutOfRange(CVm& vm, const Value& v, const char* type) {
 
 }  // namespace
 
+int CVm::ForeignValue(const Value& v, Value* out) {
+  *out = v;
+  GcForeign* foreign = AsForeign(v);
+  if (!foreign) return ST_OK;
+  tempRoots.push_back(v);
+  int st = foreign->CallSelf(*this, nullptr, 0, out);
+  tempRoots.pop_back();
+  if (st == ST_OK && AsForeign(*out)) return Error("the default value of a host object is an object");
+  return st;
+}
+
+int CVm::ForeignValues(const Value& a0, const Value& b0, Value* a, Value* b) {
+  tempRoots.push_back(b0);
+  int st = ForeignValue(a0, a);
+  tempRoots.push_back(*a);
+  if (st == ST_OK) st = ForeignValue(b0, b);
+  tempRoots.resize(tempRoots.size() - 2);
+  return st;
+}
+
 int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
+  if (AsForeign(a0) || AsForeign(b0)) {
+    Value a, b;
+    int st = ForeignValues(a0, b0, &a, &b);
+    return st ? st : Arith(op, a, b, out);
+  }
   // Operators of the program's classes.
   if (a0.kind == VK_OBJECT && op >= OP_ADD && op <= OP_MOD) {
     auto* in = static_cast<GcInstance*>(a0.o);
@@ -152,7 +177,10 @@ int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
   return ST_OK;
 }
 
-int CVm::Equals(const Value& a, const Value& b, bool* eq) {
+int CVm::Equals(const Value& a0, const Value& b0, bool* eq) {
+  Value a = a0, b = b0;
+  if (AsForeign(a0) || AsForeign(b0))
+    if (int st = ForeignValues(a0, b0, &a, &b)) return st;
   if (a.kind == VK_OBJECT) {
     auto* in = static_cast<GcInstance*>(a.o);
     auto it = in->cls->operatorByName.find(NameConstant(u"=="));
@@ -186,7 +214,10 @@ int CVm::Equals(const Value& a, const Value& b, bool* eq) {
   return ST_OK;
 }
 
-int CVm::Less(const Value& a, const Value& b, bool orEqual, bool* result) {
+int CVm::Less(const Value& a0, const Value& b0, bool orEqual, bool* result) {
+  Value a = a0, b = b0;
+  if (AsForeign(a0) || AsForeign(b0))
+    if (int st = ForeignValues(a0, b0, &a, &b)) return st;
   if (a.IsNumber() && b.IsNumber()) {
     if (a.kind == VK_DOUBLE || b.kind == VK_DOUBLE) {
       double x = AsDouble(a), y = AsDouble(b);
@@ -220,6 +251,11 @@ int CVm::Convert(const Value& v, unsigned type, Value* out) {
   static const char* const typeNames[] = {"", "int", "long", "double", "float", "bool",
                                           "string", "money", "array", "map"};
   const char* tname = type < 10 ? typeNames[type] : "value";
+  if (AsForeign(v)) {
+    Value inner;
+    if (int st = ForeignValue(v, &inner)) return st;
+    return Convert(inner, type, out);
+  }
   switch (type) {
     case CONV_INT: case CONV_LONG: {
       int64_t n = 0;

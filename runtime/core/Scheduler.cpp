@@ -147,6 +147,12 @@ int CVm::RunUntilDone(GcFiber* target) {
       exception_ = target->result;
       return ST_THROW;
     }
+    if (!halted_ && heap_.interrupt.load(std::memory_order_relaxed)) {
+      // Asked to stop while every fiber waits: no safe point would come to see it.
+      halted_ = true;
+      ErrorText(u"stopped: the host ended the script");
+      trace_.clear();
+    }
     if (halted_) {
       target->state = FS_FAILED;
       target->result = exception_;

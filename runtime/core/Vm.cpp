@@ -148,6 +148,10 @@ bool CVm::Collect() {
 
 int CVm::CheckMemory() {
   if (heap_.Bytes() <= heap_.Threshold()) return ST_OK;
+  if (heap_.interrupt.load(std::memory_order_relaxed)) {
+    halted_ = true;
+    return Error("stopped: the host ended the script");
+  }
   if (limits_.maxCollections && heap_.collections >= limits_.maxCollections) {
     halted_ = true;
     return Error("stopped: the script went over its run budget");
@@ -165,6 +169,34 @@ void CVm::Report(const Value& exc) {
   for (const TraceLine& t : trace_) {
     uncaught_ += u"    at " + t.file + u"(" + FormatInt(t.line) + u") in " + t.function + u"\n";
   }
+}
+
+uint32_t CVm::GlobalIndex(const std::u16string& name) const {
+  for (size_t g = 0; g < prog_.globals.size(); ++g)
+    if (prog_.constants[prog_.globals[g].name].s == name) return uint32_t(g);
+  return kNoIndex;
+}
+
+Value CVm::FunctionValue(uint32_t function) {
+  if (function >= prog_.functions.size()) return Value();
+  auto* fo = heap_.New<GcFunction>();
+  fo->function = function;
+  return Value::Object(VK_FUNCTION, fo);
+}
+
+int CVm::CallFromHost(const Value& fn, const Value* args, unsigned count, Value* result) {
+  if (halted_) return Error("stopped: the host ended the script");
+  GcFiber* f = NewFiber(fn, args, count);
+  int st = RunUntilDone(f);
+  // Each host call leaves its finished fiber behind in the run list: take it out.
+  for (size_t i = 0; i < fibers_.size(); ++i)
+    if (fibers_[i] == f) { fibers_.erase(fibers_.begin() + long(i)); break; }
+  if (st != ST_OK) {
+    Report(f->result);
+    return st;
+  }
+  *result = f->result;
+  return ST_OK;
 }
 
 int CVm::Run(const std::vector<std::u16string>& args) {

@@ -75,6 +75,20 @@ class CVm {
   int Run(const std::vector<std::u16string>& args);
   const std::u16string& UncaughtReport() const { return uncaught_; }
 
+  // --- for hosts that call into the script after it has run (an embedding engine) ---
+  // Runs fn(args) on a fiber of its own to its end. ST_OK with *result, or ST_THROW with
+  // UncaughtReport(), Exception() and ExceptionTrace() telling what was thrown.
+  int CallFromHost(const Value& fn, const Value* args, unsigned count, Value* result);
+  // The program's global variables by name (kNoIndex when none has it).
+  uint32_t GlobalIndex(const std::u16string& name) const;
+  Value Global(uint32_t index) const { return index < globals_.size() ? globals_[index] : Value(); }
+  void SetGlobal(uint32_t index, const Value& v) { if (index < globals_.size()) globals_[index] = v; }
+  // A Function value for the program's function, or null when there is none of that index.
+  Value FunctionValue(uint32_t function);
+  // Asks the running script to stop (callable from any thread): the next safe point throws
+  // "stopped: ..." past every handler.
+  void Interrupt() { heap_.interrupt.store(true, std::memory_order_relaxed); }
+
   // --- used by the interpreter, the built-ins and handles ---
   GcString* NewString(std::u16string text);
   GcString* NewString(const char* ascii);
@@ -99,6 +113,10 @@ class CVm {
   int Less(const Value& a, const Value& b, bool orEqual, bool* result);
   int Arith(unsigned op, const Value& a, const Value& b, Value* out);
   int Convert(const Value& v, unsigned type, Value* out);
+  // The value a host object stands for (its default member); other values as they are.
+  int ForeignValue(const Value& v, Value* out);
+  // Both operands' values, each kept rooted while the other's default member is read.
+  int ForeignValues(const Value& a0, const Value& b0, Value* a, Value* b);
   int GetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, Value* out);
   int SetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, const Value& v);
   int GetIndex(const Value& obj, const Value& key, Value* out);

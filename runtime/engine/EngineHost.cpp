@@ -7,8 +7,13 @@
 namespace vantra {
 
 std::wstring ModuleFolder() {
+  // The module this code is linked into: the engine's .exe, or the in-process engine's DLL,
+  // whose companions (the compiler, the JSON library) sit beside it, not beside the host.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ModuleFolder), &self);
   wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
   std::wstring folder(path, n);
   size_t slash = folder.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);

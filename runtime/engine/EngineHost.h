@@ -37,7 +37,7 @@ class CEngineHost : public IVmHost {
 // Text of a file in any encoding scripts come in: UTF-16 with either mark, UTF-8 with or
 // without a mark, else the ANSI code page.
 std::u16string DecodeText(const std::string& bytes);
-// The folder of this executable, with a trailing backslash.
+// The folder of the module (executable or DLL) this code is in, with a trailing backslash.
 std::wstring ModuleFolder();
 // The folder of the registered console engine ("VantraScript\shell\open\command"), or empty.
 std::wstring RegisteredEngineFolder();

@@ -24,7 +24,9 @@ struct CDovrix {
     tried = true;
     // Beside this program, else beside the registered engine (a compiled program is usually
     // elsewhere), else wherever the system finds it.
-    HMODULE dovrix = LoadLibraryW((ModuleFolder() + L"Dovrix.dll").c_str());
+    // The altered search path finds Dovrix.dll's own KorrelCore.dll beside it (a DLL host's
+    // folder is not searched for it).
+    HMODULE dovrix = LoadLibraryExW((ModuleFolder() + L"Dovrix.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     std::wstring engine = RegisteredEngineFolder();
     if (!dovrix && !engine.empty()) dovrix = LoadLibraryW((engine + L"Dovrix.dll").c_str());
     if (!dovrix) dovrix = LoadLibraryW(L"Dovrix.dll");
@@ -121,7 +123,13 @@ struct CDovrix {
 };
 
 CDovrix& Dovrix() {
-  static CDovrix d;
+  // Loaded inside the static's own initialisation, which is guarded: the in-process engine may
+  // parse JSON on several threads at once.
+  static CDovrix d = [] {
+    CDovrix loaded;
+    loaded.Load();
+    return loaded;
+  }();
   return d;
 }
 

@@ -10,11 +10,14 @@
 class EngineRegistration {
  public:
   static constexpr const wchar_t* kClassId = L"{5E1D2C3B-7A40-4C1E-9B2F-0D7A4E5B6C70}";
+  static constexpr const wchar_t* kBuildEngineClassKey = L"CLSID\\{B82ECA54-BD16-4300-B718-515AF48D11B6}";
 
   // Registers `"<folder>\VRX.exe" "%1"` and the web engine's DLL path <folder>\VantraWebEngine.dll.
   explicit EngineRegistration(bool registered = true) {
     SetAside(L"VantraScript", L"VantraScript");
     SetAside(ClassKey().c_str(), L"WebEngineClass");
+    // The build's own in-process engine's class, which VantraRegister.exe writes beside the command.
+    SetAside(kBuildEngineClassKey, L"BuildEngineClass");
     if (registered) {
       ok_ = SetCommandLine(L"\"" + ConsoleEngine() + L"\" \"%1\"") &&
             SetDefault(L"VantraScript\\CLSID", kClassId) &&
@@ -26,6 +29,7 @@ class EngineRegistration {
   ~EngineRegistration() {
     Restore(L"VantraScript", L"VantraScript");
     Restore(ClassKey().c_str(), L"WebEngineClass");
+    Restore(kBuildEngineClassKey, L"BuildEngineClass");
   }
   EngineRegistration(const EngineRegistration&) = delete;
   EngineRegistration& operator=(const EngineRegistration&) = delete;

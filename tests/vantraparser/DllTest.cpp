@@ -188,7 +188,7 @@ TEST(VantraParserDll, UnreadableFilesFailWithTheirOwnResult) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST(VantraParserDll, ExportsOrdinalsOneFiveAndSixAndNoNames) {
+TEST(VantraParserDll, ExportsOrdinalsOneFiveSixAndSevenAndNoNames) {
   HMODULE dll = GetModuleHandleW(L"VantraParser.dll");
   ASSERT_TRUE(dll);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(1))), reinterpret_cast<void*>(&VpCompile));
@@ -198,7 +198,40 @@ TEST(VantraParserDll, ExportsOrdinalsOneFiveAndSixAndNoNames) {
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(6))),
             reinterpret_cast<void*>(&VpFindDefinitionsInTexts));
   EXPECT_EQ(GetProcAddress(dll, "VpFindDefinitionsInTexts"), nullptr);
-  for (int ordinal : {2, 3, 4, 7}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(7))), reinterpret_cast<void*>(&VpCompileInTexts));
+  EXPECT_EQ(GetProcAddress(dll, "VpCompileInTexts"), nullptr);
+  for (int ordinal : {2, 3, 4, 8}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+}
+
+TEST(VantraParserDll, CompilesGivenTextsInPlaceOfFilesAndIncludesFromTheDisk) {
+  TempFolder folder(L"vp_texts");
+  // The starting file exists nowhere on the disk; the file it includes does.
+  std::wstring main = folder.Path(L"[block].vantra");
+  WriteBytes(folder.Path(L"lib.vantra"), "function twice(x) { return x * 2; }\n");
+  std::wstring text = L"#include \"lib.vantra\"\nprintln(twice(21));\n";
+  VpSourceText given = {main.c_str(), text.c_str(), unsigned(text.size())};
+  CStatus status;
+  CBytes out;
+  EXPECT_EQ(VpCompileInTexts(main.c_str(), &given, 1, &out, &status), S_OK);
+  EXPECT_TRUE(status.errors.empty());
+  ASSERT_GE(out.bytes.size(), 32u);
+  EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.begin() + 4), "VXBC");
+  EXPECT_EQ(status.ended, std::vector<HRESULT>{S_OK});
+
+  // An error in the given text is reported at its path and line.
+  std::wstring broken = L"var a = 1;\nvar b = ;\n";
+  VpSourceText bad = {main.c_str(), broken.c_str(), unsigned(broken.size())};
+  CStatus failed;
+  CBytes none;
+  EXPECT_EQ(VpCompileInTexts(main.c_str(), &bad, 1, &none, &failed), VP_E_COMPILE);
+  ASSERT_FALSE(failed.errors.empty());
+  EXPECT_EQ(failed.errors[0].file, Full(main));
+  EXPECT_EQ(failed.errors[0].line, 2);
+  EXPECT_TRUE(none.bytes.empty());
+
+  EXPECT_EQ(VpCompileInTexts(main.c_str(), nullptr, 1, &out, nullptr), E_INVALIDARG);
+  EXPECT_EQ(VpCompileInTexts(nullptr, &given, 1, &out, nullptr), E_INVALIDARG);
+  EXPECT_EQ(VpCompileInTexts(main.c_str(), &given, 1, nullptr, nullptr), E_POINTER);
 }
 
 TEST(VantraParserDll, ArgumentsAreChecked) {
