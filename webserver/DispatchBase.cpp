@@ -26,6 +26,10 @@ const VARIANT* CDispatchArgs::At(unsigned index) const {
 bool CDispatchArgs::ToString(const VARIANT* value, std::wstring* text) {
   text->clear();
   if (!value || value->vt == VT_EMPTY || value->vt == VT_NULL) return value != nullptr;
+  if (value->vt == VT_BOOL) {  // as C-like script languages write it
+    *text = value->boolVal ? L"true" : L"false";
+    return true;
+  }
   if (value->vt == VT_BSTR) {
     if (value->bstrVal) text->assign(value->bstrVal, SysStringLen(value->bstrVal));
     return true;

@@ -32,7 +32,7 @@ std::string FormatHttpDate(unsigned long long seconds) {
 bool ParseHttpDate(const std::string& text, unsigned long long* seconds) {
   char day[4] = {}, month[4] = {}, zone[4] = {};
   unsigned date = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (sscanf(text.c_str(), "%3s %u %3s %u %u:%u:%u %3s", day, &date, month, &year, &hour, &minute, &second, zone) != 8)
+  if (sscanf(text.c_str(), "%3s, %u %3s %u %u:%u:%u %3s", day, &date, month, &year, &hour, &minute, &second, zone) != 8)
     return false;
   SYSTEMTIME st = {};
   for (int i = 0; i < 12; ++i)

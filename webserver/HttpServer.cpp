@@ -32,6 +32,9 @@ class CHttpServerImpl {
   HttpLimits limits;
   IWebHandler* handler = nullptr;
   net::io_context io;
+  // Keeps the I/O threads running while a connection has no operation pending, as while its page
+  // runs on a worker after the acceptor has closed at shutdown.
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor{io};
   std::unique_ptr<CWorkerPool> workers;
   std::vector<std::thread> ioThreads;
@@ -77,6 +80,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   void OnHead(beast::error_code ec) {
     if (ec) {
       if (ec == http::error::header_limit) return Refuse(TargetTooLong() ? 414 : 431);
+      if (ec == http::error::body_limit) return Refuse(413);  // a declared length over the limit
       // A malformed head gets its 400; an idle or slow connection or a closed one just ends.
       if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof ||
           ec == net::error::operation_aborted || ec == net::error::connection_reset || buffer_.size() == 0)
@@ -118,8 +122,12 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     });
   }
 
-  // The head overflowed: was it the request line alone?
+  // The head overflowed: was it the request line alone? The parser consumes the request line as
+  // soon as it is complete, so a target it has taken was short enough; otherwise the line is still
+  // at the front of the buffer.
   bool TargetTooLong() const {
+    size_t parsed = parser_->get().target().size();
+    if (parsed > 0) return parsed > server_.limits.maxTargetBytes;
     auto data = buffer_.data();
     std::string_view text(static_cast<const char*>(data.data()), data.size());
     size_t lineEnd = text.find('\n');
@@ -271,6 +279,7 @@ HRESULT CHttpServer::Start(const std::string& address, unsigned short port, cons
   if (ec) return HRESULT_FROM_WIN32(ec.value() ? ec.value() : ERROR_GEN_FAILURE);
   *boundPort = s.acceptor.local_endpoint(ec).port();
   s.workers.reset(new CWorkerPool(workerThreads));
+  s.keepRunning.emplace(s.io.get_executor());
   s.Accept();
   for (unsigned i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
   return S_OK;
@@ -291,6 +300,7 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
   }
   auto deadline = Clock::now() + std::chrono::milliseconds(graceMilliseconds);
   while (s.liveConnections > 0 && Clock::now() < deadline) Sleep(20);
+  s.keepRunning.reset();
   s.io.stop();
   for (std::thread& thread : s.ioThreads) thread.join();
   s.ioThreads.clear();

@@ -4,6 +4,7 @@
 
 #include "FormData.h"
 #include "PageRunner.h"
+#include "ScriptRun.h"
 
 CPageContext::~CPageContext() {
   for (CStringCollection* collection : {queryString_, form_, cookies_, serverVariables_})
@@ -88,4 +89,20 @@ CStringCollection* CPageContext::ServerVariables() {
     serverVariables_ = new CStringCollection(std::move(values));
   }
   return serverVariables_;
+}
+
+CScriptRun* CPageContext::SetRun(CScriptRun* next) {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  CScriptRun* before = run;
+  run = next;
+  return before;
+}
+
+void CPageContext::InterruptRun() {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  if (run) run->Interrupt();
+}
+
+bool CPageContext::TimedOut() const {
+  return std::chrono::steady_clock::now() - started > std::chrono::seconds(scriptTimeoutSeconds.load());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Everything one page run shares between its objects: the request as received, the response being
 // built, the session and application, and the page (and pages it executes) whose blocks it writes.
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,11 +55,16 @@ struct CPageContext {
   CSession& Session();
 
   unsigned applicationLocks = 0;
-  long scriptTimeoutSeconds = 90;
+  std::atomic<long> scriptTimeoutSeconds{90};
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   std::vector<const CompiledPage*> pages;  // the page stack: WriteBlock writes from the top
   CScriptRun* run = nullptr;               // the innermost engine run, for Response.End
+  // Changes the innermost run and gives back the one before; guarded against InterruptRun, which
+  // comes from the waiting worker's thread.
+  CScriptRun* SetRun(CScriptRun* next);
+  void InterruptRun();
+  bool TimedOut() const;
 
   // The request's parsed parts, made on first use.
   CStringCollection* QueryString();
@@ -67,6 +74,7 @@ struct CPageContext {
   ~CPageContext();
 
  private:
+  std::mutex runMutex_;
   CStringCollection* queryString_ = nullptr;
   CStringCollection* form_ = nullptr;
   CStringCollection* cookies_ = nullptr;

@@ -11,6 +11,8 @@
 
 namespace {
 const unsigned kMaxExecuteDepth = 8;
+// How long a page has to stop once interrupted before its thread is given up.
+const unsigned kInterruptGraceMilliseconds = 2000;
 
 bool IsTextType(const std::string& type) {
   return type.compare(0, 5, "text/") == 0 || type.find("json") != std::string::npos ||
@@ -86,29 +88,8 @@ bool LoadGlobalScript(const std::wstring& path, std::wstring* language, std::wst
 }
 }  // namespace
 
-CPageRunner::CPageRunner(const CSiteFiles& files) : files_(files) { watchdog_ = std::thread([this] { Watch(); }); }
-
-CPageRunner::~CPageRunner() {
-  {
-    std::lock_guard<std::mutex> lock(watchMutex_);
-    stopping_ = true;
-  }
-  watchWake_.notify_all();
-  watchdog_.join();
-}
-
-void CPageRunner::Watch() {
-  std::unique_lock<std::mutex> lock(watchMutex_);
-  while (!stopping_) {
-    watchWake_.wait_for(lock, std::chrono::milliseconds(100));
-    auto now = std::chrono::steady_clock::now();
-    for (auto& entry : running_) {
-      CPageContext& context = *entry.second;
-      if (!entry.first->interrupted && now - context.started > std::chrono::seconds(context.scriptTimeoutSeconds))
-        entry.first->Interrupt();
-    }
-  }
-}
+CPageRunner::CPageRunner(const CSiteFiles& files, unsigned scriptThreads)
+    : files_(files), scriptThreads_(scriptThreads) {}
 
 HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const CompiledPage>* page, std::wstring* error) {
   {
@@ -133,21 +114,11 @@ HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const Co
 bool CPageRunner::RunPage(CPageContext& context, const CompiledPage& page, std::wstring* error) {
   PageObjects objects(context, application_);
   CScriptRun run;
-  CScriptRun* outer = context.run;
-  context.run = &run;
+  CScriptRun* outer = context.SetRun(&run);
   context.pages.push_back(&page);
-  {
-    std::lock_guard<std::mutex> lock(watchMutex_);
-    running_.push_back({&run, &context});
-  }
   run.Run(page.language, page.script, objects.Items());
-  {
-    std::lock_guard<std::mutex> lock(watchMutex_);
-    for (size_t i = 0; i < running_.size(); ++i)
-      if (running_[i].first == &run) running_.erase(running_.begin() + i);
-  }
   context.pages.pop_back();
-  context.run = outer;
+  context.SetRun(outer);
   if (outer && run.endRequested) outer->endRequested = true;  // End inside an executed page ends all
   const ScriptError& failure = run.Error();
   if (!failure.raised || run.endRequested) return true;
@@ -162,11 +133,10 @@ void CPageRunner::RunGlobalEvent(CPageContext& context, const wchar_t* event) {
   CScriptRun run;
   std::vector<NamedItem> items = objects.Items();
   if (wcscmp(event, L"Application_OnStart") == 0) items = {{L"Application", objects.application}};
-  CScriptRun* outer = context.run;
-  context.run = &run;
+  CScriptRun* outer = context.SetRun(&run);
   run.Run(language, script, items);
   if (!run.Error().raised) run.CallFunction(event);
-  context.run = outer;
+  context.SetRun(outer);
   if (run.Error().raised)
     LogLine("error: " + WideToUtf8(files_.Root()) + "\\global.asa(" + std::to_string(run.Error().line + 1) +
             "): " + WideToUtf8(run.Error().message));
@@ -175,8 +145,35 @@ void CPageRunner::RunGlobalEvent(CPageContext& context, const wchar_t* event) {
 void CPageRunner::StartSession(CPageContext& context) { RunGlobalEvent(context, L"Session_OnStart"); }
 
 void CPageRunner::Run(const CWebRequest& request, const SiteFile& file, CWebResponse& response) {
-  CPageContext context(request, response, *this);
+  // The page's own copy of the exchange: a page that is given up may still be running when the
+  // connection has long gone on.
+  struct PageJob {
+    PageJob(const CWebRequest& request, CPageRunner& runner) : request(request), context(this->request, response, runner) {}
+    CWebRequest request;
+    CWebResponse response;
+    CPageContext context;
+  };
+  auto job = std::make_shared<PageJob>(request, *this);
+  CPageContext& context = job->context;
   context.pagePath = file.path;
+  bool finished = scriptThreads_.Run([this, job, file] { RunOnScriptThread(job->context, file); },
+                                     [&context] { return context.TimedOut(); }, [&context] { context.InterruptRun(); },
+                                     kInterruptGraceMilliseconds);
+  if (finished) {
+    response = std::move(job->response);
+    return;
+  }
+  std::string error = WideToUtf8(file.path) + ": the page ran longer than Server.ScriptTimeout allows (" +
+                      std::to_string(context.scriptTimeoutSeconds.load()) + " s) and its engine did not stop; it was abandoned";
+  LogLine("error: " + error);
+  response.SetText(500, "");
+  response.SetHeader("Content-Type", "text/html; charset=utf-8");
+  std::wstring wideError;
+  Utf8ToWide(error, &wideError);
+  response.body = "<html><body><h1>Script error</h1><pre>" + WideToUtf8(HtmlEncode(wideError)) + "</pre></body></html>\n";
+}
+
+void CPageRunner::RunOnScriptThread(CPageContext& context, const SiteFile& file) {
   std::call_once(application_.started, [&] { RunGlobalEvent(context, L"Application_OnStart"); });
   std::shared_ptr<const CompiledPage> page;
   std::wstring error;
@@ -195,7 +192,7 @@ void CPageRunner::Run(const CWebRequest& request, const SiteFile& file, CWebResp
     context.output.resize(context.flushedBytes);
     context.output += "<html><body><h1>Script error</h1><pre>" + WideToUtf8(HtmlEncode(error)) + "</pre></body></html>\n";
   }
-  Finish(context, response);
+  Finish(context, context.response);
 }
 
 void CPageRunner::Finish(CPageContext& context, CWebResponse& response) {

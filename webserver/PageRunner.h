@@ -1,18 +1,16 @@
 #pragma once
 // Runs .asp pages: takes the compiled page from the cache (compiling again when the page or one of
 // its includes changed), runs it in the engine its language names with the page objects, and
-// turns the result (or the script error) into the response. A watchdog ends pages that run past
-// Server.ScriptTimeout.
-#include <condition_variable>
+// turns the result (or the script error) into the response. A page that runs past
+// Server.ScriptTimeout is interrupted, or given up when its engine does not stop.
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "PageContext.h"
 #include "PageSource.h"
+#include "ScriptThreads.h"
 #include "SessionStore.h"
 #include "SiteFiles.h"
 #include "WebTypes.h"
@@ -21,8 +19,7 @@ inline constexpr char kSessionCookie[] = "VANTRASESSIONID";
 
 class CPageRunner {
  public:
-  explicit CPageRunner(const CSiteFiles& files);
-  ~CPageRunner();
+  CPageRunner(const CSiteFiles& files, unsigned scriptThreads);
   CPageRunner(const CPageRunner&) = delete;
   CPageRunner& operator=(const CPageRunner&) = delete;
 
@@ -43,8 +40,8 @@ class CPageRunner {
   // Runs one compiled page in the context; false with *error (file, line, message) on a script error.
   bool RunPage(CPageContext& context, const CompiledPage& page, std::wstring* error);
   void RunGlobalEvent(CPageContext& context, const wchar_t* event);
+  void RunOnScriptThread(CPageContext& context, const SiteFile& file);
   void Finish(CPageContext& context, CWebResponse& response);
-  void Watch();
 
   const CSiteFiles& files_;
   CSessionStore sessions_;
@@ -52,11 +49,5 @@ class CPageRunner {
 
   std::mutex cacheMutex_;
   std::map<std::wstring, std::shared_ptr<const CompiledPage>> cache_;
-
-  // Runs the watchdog checks: a run and the page context whose ScriptTimeout bounds it.
-  std::mutex watchMutex_;
-  std::condition_variable watchWake_;
-  std::vector<std::pair<class CScriptRun*, CPageContext*>> running_;
-  bool stopping_ = false;
-  std::thread watchdog_;
+  CScriptThreads scriptThreads_;
 };

@@ -7,10 +7,11 @@ enum : DISPID { kContents = 1, kSessionId, kTimeout, kAbandon, kLock, kUnlock };
 const DISPATCH_MEMBER kSessionMembers[] = {
     {L"Item", kStoreItem},     {L"Contents", kContents}, {L"SessionID", kSessionId}, {L"Timeout", kTimeout},
     {L"Abandon", kAbandon},    {L"Count", kStoreCount},  {L"Key", kStoreKey},        {L"Remove", kStoreRemove},
-    {L"RemoveAll", kStoreRemoveAll}};
+    {L"RemoveAll", kStoreRemoveAll}, {L"SetValue", kStoreSetValue}};
 const DISPATCH_MEMBER kApplicationMembers[] = {
     {L"Item", kStoreItem}, {L"Contents", kContents}, {L"Lock", kLock},         {L"Unlock", kUnlock},
-    {L"Count", kStoreCount}, {L"Key", kStoreKey},    {L"Remove", kStoreRemove}, {L"RemoveAll", kStoreRemoveAll}};
+    {L"Count", kStoreCount}, {L"Key", kStoreKey},    {L"Remove", kStoreRemove}, {L"RemoveAll", kStoreRemoveAll},
+    {L"SetValue", kStoreSetValue}};
 
 HRESULT CallContents(CVariantStore& store, WORD flags, const CDispatchArgs& args, VARIANT* result) {
   CStoreCollection* contents = new CStoreCollection(store);

@@ -24,6 +24,9 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
   return TRUE;
 }
 
+// Workers wait for pages that run on as many script threads; the connection layer needs few.
+const unsigned kWorkers = 8;
+
 int Usage(const char* why) {
   fprintf(stderr, "VantraWeb: %s\nusage: VantraWeb.exe --root <folder> [--port <n>] [--bind <address>]\n", why);
   return 2;
@@ -61,11 +64,11 @@ int wmain(int argc, wchar_t** argv) {
 
   int exitCode = 0;
   {
-    CPageRunner pages(files);
+    CPageRunner pages(files, kWorkers);
     CSiteHandler handler(files, &pages);
     CHttpServer server;
     unsigned short bound = 0;
-    HRESULT hr = server.Start(bind, static_cast<unsigned short>(port), HttpLimits(), &handler, 2, 8, &bound);
+    HRESULT hr = server.Start(bind, static_cast<unsigned short>(port), HttpLimits(), &handler, 2, kWorkers, &bound);
     if (FAILED(hr)) {
       fprintf(stderr, "VantraWeb: cannot listen on %s:%ld (error %08lX)\n", bind.c_str(), port, static_cast<unsigned long>(hr));
       exitCode = 1;

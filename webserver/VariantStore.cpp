@@ -102,6 +102,9 @@ HRESULT CallStoreMember(CVariantStore& store, DISPID id, WORD flags, const CDisp
     case kStoreRemoveAll:
       store.RemoveAll();
       return S_OK;
+    case kStoreSetValue:
+      if (!args.String(0, &name) || !args.At(1)) return DISP_E_BADPARAMCOUNT;
+      return store.Set(name, args.At(1));
     default:
       *handled = false;
       return DISP_E_MEMBERNOTFOUND;
@@ -113,7 +116,8 @@ const DISPATCH_MEMBER kMembers[] = {{L"Item", kStoreItem},
                                    {L"Count", kStoreCount},
                                    {L"Key", kStoreKey},
                                    {L"Remove", kStoreRemove},
-                                   {L"RemoveAll", kStoreRemoveAll}};
+                                   {L"RemoveAll", kStoreRemoveAll},
+                                   {L"SetValue", kStoreSetValue}};
 }  // namespace
 
 CStoreCollection::CStoreCollection(CVariantStore& store)

@@ -30,12 +30,14 @@ class CVariantStore {
   std::vector<Entry> entries_;
 };
 
-// Store access for scripts: Item (also by calling the collection), Count, Key, Remove, RemoveAll.
+// Store access for scripts: Item (also by calling the collection; assigning it stores), SetValue
+// (name, value) for languages that cannot assign to a call, Count, Key, Remove, RemoveAll.
 // The Session and Application objects answer the same members for their own store.
 HRESULT CallStoreMember(CVariantStore& store, DISPID id, WORD flags, const CDispatchArgs& args, VARIANT* result,
                         bool* handled);
 
-enum : DISPID { kStoreItem = DISPID_VALUE, kStoreCount = 101, kStoreKey = 102, kStoreRemove = 103, kStoreRemoveAll = 104 };
+enum : DISPID { kStoreItem = DISPID_VALUE, kStoreCount = 101, kStoreKey = 102, kStoreRemove = 103, kStoreRemoveAll = 104,
+       kStoreSetValue = 105 };
 
 class CStoreCollection : public CDispatchBase {
  public:
