@@ -7,6 +7,8 @@
 
 #include <oleauto.h>
 
+#include <map>
+
 // The engine's view of the host. It lives inside CScriptRun's Run call and is not counted beyond
 // what the engine holds between SetScriptSite and Close.
 class CScriptSite : public IActiveScriptSite, public IActiveScriptSiteInterruptPoll {
@@ -94,6 +96,31 @@ class CScriptSite : public IActiveScriptSite, public IActiveScriptSiteInterruptP
   ULONG references_ = 1;
 };
 
+namespace {
+// Each engine's class object, found once per language: the ProgID and CLSID look-ups read the
+// registry, which costs a server round trip per key under Wine, on every page otherwise. Pages run
+// in the multithreaded apartment, so one class object serves every script thread.
+std::mutex g_factoriesMutex;
+std::map<std::wstring, IClassFactory*> g_factories;
+
+HRESULT EngineFactory(const std::wstring& progId, IClassFactory** factory) {
+  std::lock_guard<std::mutex> lock(g_factoriesMutex);
+  auto found = g_factories.find(progId);
+  if (found == g_factories.end()) {
+    CLSID clsid;
+    HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    IClassFactory* created = nullptr;
+    if (SUCCEEDED(hr))
+      hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&created));
+    if (FAILED(hr)) return hr;  // not kept: the engine may be registered later
+    found = g_factories.emplace(progId, created).first;
+  }
+  *factory = found->second;
+  (*factory)->AddRef();
+  return S_OK;
+}
+}  // namespace
+
 CScriptRun::CScriptRun() = default;
 CScriptRun::~CScriptRun() { Close(); }
 
@@ -110,14 +137,15 @@ void CScriptRun::Close() {
 
 HRESULT CScriptRun::Run(const std::wstring& progId, const std::wstring& script, const std::vector<NamedItem>& items) {
   items_ = items;
-  CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+  IClassFactory* factory = nullptr;
+  HRESULT hr = EngineFactory(progId, &factory);
   if (FAILED(hr)) {
     error_.raised = true;
     error_.message = L"no script engine is registered for the language \"" + progId + L"\"";
     return hr;
   }
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript, reinterpret_cast<void**>(&engine_));
+  hr = factory->CreateInstance(nullptr, IID_IActiveScript, reinterpret_cast<void**>(&engine_));
+  factory->Release();
   if (SUCCEEDED(hr)) hr = engine_->QueryInterface(IID_IActiveScriptParse, reinterpret_cast<void**>(&parse_));
   if (FAILED(hr)) {
     error_.raised = true;
