@@ -111,14 +111,13 @@ class CPageExpander {
     return path + L"(" + std::to_wstring(line) + L")";
   }
 
-  // The current combined line now continues text of another file: a later error on this line is
-  // reported against the file that started it, so only a fresh line takes the new origin.
+  // Text of another file starts here: a fresh combined line takes its origin; a line already begun
+  // keeps the file that began it.
   void StartLine(unsigned fileIndex, unsigned line) {
-    if (lines.empty()) lines.push_back({fileIndex, line});
-    pendingFile_ = fileIndex;
-    pendingLine_ = line;
-    atLineStart_ = combined.empty() || combined.back() == L'\n';
-    if (atLineStart_ && !combined.empty()) lines.back() = {fileIndex, line};
+    if (lines.empty())
+      lines.push_back({fileIndex, line});
+    else if (combined.empty() || combined.back() == L'\n')
+      lines.back() = {fileIndex, line};
   }
 
   void Append(const std::wstring& text, size_t from, size_t to, unsigned fileIndex, unsigned* line) {
@@ -161,8 +160,6 @@ class CPageExpander {
 
   const CSiteFiles& files_;
   CompiledPage& page_;
-  unsigned pendingFile_ = 0, pendingLine_ = 1;
-  bool atLineStart_ = true;
 };
 
 // Language="X" inside a <%@ ... %> directive.

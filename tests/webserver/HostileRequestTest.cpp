@@ -98,3 +98,53 @@ TEST_F(HostileRequestTest, SlowClientIsCutOff) {
   ExpectAlive("a slow client");
 }
 }  // namespace
+
+namespace {
+// A symbolic link made by CreateSymbolicLinkW or, where Wine lacks it, by the host's own ln (Wine
+// runs host programs named by their Unix path); false when neither is possible here.
+bool MakeLink(const std::wstring& target, const std::wstring& link, bool folder) {
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)) return true;
+  char unixTarget[MAX_PATH * 3] = {}, unixLink[MAX_PATH * 3] = {};
+  typedef char* (CDECL * UnixName)(LPCWSTR);
+  auto toUnix = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return false;
+  char* t = toUnix(target.c_str());
+  char* l = toUnix(link.c_str());
+  if (!t || !l) return false;
+  snprintf(unixTarget, sizeof(unixTarget), "%s", t);
+  snprintf(unixLink, sizeof(unixLink), "%s", l);
+  HeapFree(GetProcessHeap(), 0, t);
+  HeapFree(GetProcessHeap(), 0, l);
+  std::string command = std::string("Z:\\bin\\ln -s \"") + unixTarget + "\" \"" + unixLink + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return false;
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(HostileLinkTest, LinksOutOfTheFolderAreNotFollowed) {
+  CSite* site = SharedSite();
+  ASSERT_NE(site, nullptr);
+  TempFolder outside(L"vweb_outside");
+  std::wstring secret = outside.Path(L"secret.txt");
+  HANDLE file = CreateFileW(secret.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, "OUTSIDE-SECRET", 14, &written, nullptr);
+  CloseHandle(file);
+  site->Write("links/inside.txt", "inside\n");
+  if (!MakeLink(outside.path(), site->Root() + L"\\links\\out", true) ||
+      !MakeLink(secret, site->Root() + L"\\links\\file.txt", false))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  for (const char* path : {"/links/out/secret.txt", "/links/file.txt"}) {
+    HttpReply reply = Fetch(site->Port(), "GET", path);
+    EXPECT_EQ(reply.status, 404) << path;
+    EXPECT_EQ(reply.body.find("OUTSIDE-SECRET"), std::string::npos) << path;
+  }
+  EXPECT_EQ(Fetch(site->Port(), "GET", "/links/inside.txt").body, "inside\n");
+}
+}  // namespace
