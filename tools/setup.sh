@@ -8,7 +8,7 @@ config="${2:-Release}"
 
 packages="g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 xvfb xauth cmake ninja-build googletest
           imagemagick xdotool clang libclang-rt-14-dev rapidjson-dev python3 util-linux
-          openssl lua5.4 python3-pefile icoutils"
+          openssl lua5.4 python3-pefile icoutils libboost1.81-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

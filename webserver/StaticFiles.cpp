@@ -1,0 +1,77 @@
+#include "StaticFiles.h"
+
+#include <cstdio>
+
+#include "ContentTypes.h"
+#include "HttpDate.h"
+
+namespace {
+std::string EntityTag(const SiteFile& file) {
+  char tag[48];
+  snprintf(tag, sizeof(tag), "\"%llx-%llx\"", file.modified, file.size);
+  return tag;
+}
+
+// If-None-Match compares weakly: a W/ prefix on either side does not matter for GET.
+bool TagListMatches(const std::string& list, const std::string& tag) {
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(start, end - start);
+    start = end + 1;
+    size_t first = item.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+    if (item == "*") return true;
+    if (item.compare(0, 2, "W/") == 0) item = item.substr(2);
+    if (item == tag) return true;
+  }
+  return false;
+}
+
+bool NotModified(const CWebRequest& request, const SiteFile& file, const std::string& tag) {
+  // When both are sent, If-None-Match decides.
+  if (const std::string* match = request.Header("If-None-Match")) return TagListMatches(*match, tag);
+  unsigned long long since = 0;
+  if (const std::string* date = request.Header("If-Modified-Since"))
+    return ParseHttpDate(*date, &since) && file.modified <= since;
+  return false;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1ll << 31);
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (ok && done < bytes->size()) {
+      DWORD chunk = 0;
+      DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 20));
+      ok = ReadFile(file, &(*bytes)[done], want, &chunk, nullptr) && chunk > 0;
+      done += chunk;
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}
+}  // namespace
+
+void ServeStaticFile(const CWebRequest& request, const SiteFile& file, CWebResponse& response) {
+  std::string tag = EntityTag(file);
+  response.SetHeader("ETag", tag);
+  response.SetHeader("Last-Modified", FormatHttpDate(file.modified));
+  if (NotModified(request, file, tag)) {
+    response.status = 304;
+    return;
+  }
+  if (!ReadWholeFile(file.path, &response.body)) {
+    response.SetText(404, "Not Found\n");
+    return;
+  }
+  response.status = 200;
+  response.SetHeader("Content-Type", ContentTypeForName(file.path));
+}

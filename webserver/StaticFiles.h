@@ -1,0 +1,6 @@
+#pragma once
+// Static files as they are, with validators for conditional GET.
+#include "SiteFiles.h"
+#include "WebTypes.h"
+
+void ServeStaticFile(const CWebRequest& request, const SiteFile& file, CWebResponse& response);

@@ -1,0 +1,29 @@
+#pragma once
+// A fixed set of threads that run page work, started once: a thread start costs about 10 ms under
+// Wine, far more than most requests. Each thread joins the multithreaded COM apartment, because
+// pages create their script engine on the thread that runs them.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CWorkerPool {
+ public:
+  explicit CWorkerPool(unsigned threads);
+  ~CWorkerPool();  // runs what is queued, then joins
+  CWorkerPool(const CWorkerPool&) = delete;
+  CWorkerPool& operator=(const CWorkerPool&) = delete;
+
+  void Post(std::function<void()> work);
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
