@@ -52,9 +52,10 @@ struct Expr {
   uint32_t count;   // E_CALL/E_NEW/E_ARRAY/E_MAP: number of list items
 };
 
-constexpr uint8_t kRefArg = 1;
+// Distinct bits: an argument can be a prefix ++/-- as well as (or instead of) a ref argument.
 constexpr uint8_t kPrefix = 1;
 constexpr uint8_t kDecrement = 2;
+constexpr uint8_t kRefArg = 4;
 
 enum StmtKind : uint8_t {
   S_EMPTY, S_EXPR, S_VAR, S_BLOCK, S_IF, S_WHILE, S_DO, S_FOR, S_FOREACH, S_SWITCH, S_BREAK,

@@ -377,6 +377,13 @@ bool CodeGen::StaticPath(Expr* e, FuncState* fs, ResolvedName* out) {
   if (e->kind != E_MEMBER || !e->object) return false;
   ResolvedName head;
   if (!StaticPath(e->object, fs, &head)) return false;
+  if (head.kind == R_NONE) {  // already reported
+    *out = head;
+    return true;
+  }
+  // Past a value (a static field, a namespace variable, an enum member, a function) the path
+  // ends: the rest reads members of that value when the program runs.
+  if (head.kind != R_CLASS && head.kind != R_ENUM && head.kind != R_NAMESPACE) return false;
   ResolvedName r{};
   std::u16string member = NameText(e->name);
   r.qualified = head.qualified + u"." + member;
