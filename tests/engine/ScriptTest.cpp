@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"includes.vantra", L"", "", 0, ""},
     ScriptCase{"prefixargs.vantra", L"", "", 0, ""},
     ScriptCase{"qualified.vantra", L"", "", 0, ""},
+    ScriptCase{"finally.vantra", L"", "", 0, ""},
     ScriptCase{"args.vantra", L"x \"y z\"", "Ann\r\nsecond\n", 42, ""},
     ScriptCase{"uncaught.vantra", L"", "", 1,
                "Uncaught exception: index out of range\n"

@@ -28,6 +28,7 @@ TEST(VantraParser, ValidSnippetsCompile) {
       "for (var k : {\"a\": 1}) print(k); for (string ch : \"abc\") print(ch);",
       "switch (3) { case 1: case 2: print(2); break; default: print(0); case 4: print(4); }",
       "try { throw \"x\"; } catch (e) { print(e); }\ntry { } catch { }",
+      "try { } finally { }\ntry { } catch (e) { } finally { print(1); }\nvar finally = 2;\nfinally += 1;\nprintln(finally);",
       "var i = 0;\nfunction f(a, ref b) { b = a; }\nprintln(++i, --i);\nf(++i, ref i);\nvar c = [1];\nf(--c[0], ref c[0]);",
       "namespace N { var p = {\"x\": 1}; }\nclass K { static var s = {\"m\": {\"n\": 2}}; }\n"
       "println(N.p.x, K.s.m.n, K.s[\"m\"].n);\nN.p.x = 3;\nK.s.m.n += 1;\nN.p.x++;",
@@ -117,6 +118,9 @@ TEST(VantraParser, InvalidSnippetsReportTheirLine) {
       {"class B { var a; }\nclass D : B { var a; }", 2, "already declared in a base class"},
       {"switch (1) { print(1); }", 1, "expected 'case' or 'default'"},
       {"try { }", 1, "expected 'catch'"},
+      {"try { } finally", 1, "expected 'catch' or 'finally'"},
+      {"try { } catch { } finally print(1);", 1, "expected ';'"},
+      {"function f() {\n  try {\n    goto out;\n  } finally { }\n  out: ;\n}\nf();", 3, "'goto' cannot be used inside a 'try'"},
       {"var a = fiber 3;", 1, "must be followed by a call"},
       {"var a = new N.C();\nnamespace N { }", 1, "not a class"},
       {"super.f();", 1, "base class has no method"},

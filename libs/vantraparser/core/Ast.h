@@ -91,6 +91,7 @@ struct Stmt {
   Expr* b;            // S_FOR: step
   Stmt* body;         // loop/if/try body, block items, namespace items
   Stmt* other;        // else branch, catch body, S_FOR init
+  Stmt* finallyBody;  // S_TRY: the finally block, or null
   Str name;           // label, goto target, catch variable, namespace/foreach name, include path
   VarItem* vars;      // S_VAR, S_EXTERN variables
   CaseClause* cases;  // S_SWITCH

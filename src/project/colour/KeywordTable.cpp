@@ -17,7 +17,7 @@ const KEYWORD_ENTRY g_keywordTable[kKeywordCount] = {
     VT_KEYWORD("array"), VT_KEYWORD("bool"), VT_KEYWORD("break"), VT_KEYWORD("case"), VT_KEYWORD("catch"),
     VT_KEYWORD("class"), VT_KEYWORD("continue"), VT_KEYWORD("default"), VT_KEYWORD("delete"),
     VT_KEYWORD("do"), VT_KEYWORD("double"), VT_KEYWORD("else"), VT_KEYWORD("enum"), VT_KEYWORD("extern"),
-    VT_KEYWORD("false"), VT_KEYWORD("fiber"), VT_KEYWORD("float"), VT_KEYWORD("for"), VT_KEYWORD("function"),
+    VT_KEYWORD("false"), VT_KEYWORD("fiber"), VT_KEYWORD("finally"), VT_KEYWORD("float"), VT_KEYWORD("for"), VT_KEYWORD("function"),
     VT_KEYWORD("get"), VT_KEYWORD("goto"), VT_KEYWORD("if"), VT_KEYWORD("int"), VT_KEYWORD("interface"),
     VT_KEYWORD("long"), VT_KEYWORD("map"), VT_KEYWORD("money"), VT_KEYWORD("namespace"), VT_KEYWORD("new"),
     VT_KEYWORD("null"), VT_KEYWORD("operator"), VT_KEYWORD("partial"), VT_KEYWORD("property"),
