@@ -66,6 +66,8 @@ static BuiltinFunction* Table() {
     RegisterDataBuiltins(table);
     RegisterSystemBuiltins(table);
     RegisterJsonBuiltins(table);
+    RegisterFormatBuiltins(table);
+    RegisterProcessBuiltins(table);
     filled = true;
   }
   return table;

@@ -72,7 +72,7 @@ int Pop(CCall& c) {
 
 int Insert(CCall& c) {
   auto& items = c.Array()->items;
-  int64_t i;
+  int64_t i = 0;
   if (int st = c.Index(0, &i)) return st;
   if (i < 0 || uint64_t(i) > items.size()) return c.Fail("index out of range");
   size_t before = items.capacity();
@@ -83,7 +83,7 @@ int Insert(CCall& c) {
 
 int RemoveAt(CCall& c) {
   auto& items = c.Array()->items;
-  int64_t i;
+  int64_t i = 0;
   if (int st = c.Index(0, &i)) return st;
   if (i < 0 || uint64_t(i) >= items.size()) return c.Fail("index out of range");
   Value removed = items[size_t(i)];
@@ -93,7 +93,7 @@ int RemoveAt(CCall& c) {
 
 int Slice(CCall& c) {
   const auto& items = c.Array()->items;
-  int64_t size = int64_t(items.size()), start, end = size;
+  int64_t size = int64_t(items.size()), start = 0, end = size;
   if (int st = c.Index(0, &start)) return st;
   if (c.n > 1 && !c.a[1].IsNull())
     if (int st = c.Index(1, &end)) return st;

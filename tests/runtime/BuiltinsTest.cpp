@@ -210,7 +210,47 @@ INSTANTIATE_TEST_SUITE_P(Numbers, BuiltinTest, ::testing::Values(
     BuiltinCase{u"max", {"a:pear|apple"}, "pear"},
     BuiltinCase{u"dice", {"i:1", "i:5"}, "5"},
     BuiltinCase{u"dice", {"i:0"}, "!dice: invalid dice"},
-    BuiltinCase{u"rand", {"i:0"}, "!rand: the range must be positive"}));
+    BuiltinCase{u"rand", {"i:0"}, "!rand: the range must be positive"},
+    BuiltinCase{u"pow", {"i:2", "i:10"}, "1024"},
+    BuiltinCase{u"pow", {"i:-2", "i:3"}, "-8"},
+    BuiltinCase{u"pow", {"i:10", "i:18"}, "1000000000000000000"},
+    BuiltinCase{u"pow", {"i:10", "i:19"}, "1e+19"},
+    BuiltinCase{u"pow", {"i:2", "i:63"}, "9.223372036854776e+18"},
+    BuiltinCase{u"pow", {"i:-2", "i:63"}, "-9223372036854775808"},
+    BuiltinCase{u"pow", {"i:-2", "i:64"}, "1.8446744073709552e+19"},
+    BuiltinCase{u"pow", {"i:2", "i:-1"}, "0.5"},
+    BuiltinCase{u"pow", {"i:10", "i:-2"}, "0.01"},
+    BuiltinCase{u"pow", {"i:0", "i:-1"}, "inf"},
+    BuiltinCase{u"pow", {"i:0", "i:0"}, "1"},
+    BuiltinCase{u"pow", {"d:9", "d:0.5"}, "3"},
+    BuiltinCase{u"pow", {"m:1.5", "i:2"}, "2.25"},
+    BuiltinCase{u"pow", {"s:x", "i:2"}, "!pow: argument 1 is string, not a number"}));
+
+INSTANTIATE_TEST_SUITE_P(Format, BuiltinTest, ::testing::Values(
+    BuiltinCase{u"format", {"s:%5.2f|%-4s|%03d", "d:3.14159", "s:ab", "i:7"}, " 3.14|ab  |007"},
+    BuiltinCase{u"format", {"s:%x %X %d %i", "i:255", "i:255", "i:-3", "i:4"}, "ff FF -3 4"},
+    BuiltinCase{u"format", {"s:%x", "i:-1"}, "ffffffffffffffff"},
+    BuiltinCase{u"format", {"s:%+d|% d|%-5d|", "i:5", "i:5", "i:5"}, "+5| 5|5    |"},
+    BuiltinCase{u"format", {"s:%.3s|%5s|%s", "s:abcdef", "s:xy", "ai:1|2"}, "abc|   xy|[1,2]"},
+    BuiltinCase{u"format", {"s:%e %g %.1f", "d:12345.678", "d:0.0001", "m:2.26"}, "1.234568e+04 0.0001 2.3"},
+    BuiltinCase{u"format", {"s:%d %d %f", "d:2.9", "m:7.5", "i:1"}, "2 7 1.000000"},
+    BuiltinCase{u"format", {"s:100%% sure"}, "100% sure"},
+    BuiltinCase{u"format", {"s:%d", "s:x"}, "!format: %d needs a number, not string"},
+    BuiltinCase{u"format", {"s:%q", "i:1"}, "!format: unknown directive '%q'"},
+    BuiltinCase{u"format", {"s:%d"}, "!format: more directives than values"},
+    BuiltinCase{u"format", {"s:%d", "i:1", "i:2"}, "!format: more values than directives"},
+    BuiltinCase{u"format", {"s:%5000d", "i:1"}, "!format: width out of range"},
+    BuiltinCase{u"format", {"s:%.5000f", "i:1"}, "!format: precision out of range"},
+    BuiltinCase{u"format", {"s:%d", "d:1e300"}, "!format: %d: the number is out of range"},
+    BuiltinCase{u"format", {"s:50%"}, "!format: the text ends inside a directive"}));
+
+// A host that gives no environment, files or folders: the built-ins say so.
+INSTANTIATE_TEST_SUITE_P(Process, BuiltinTest, ::testing::Values(
+    BuiltinCase{u"getenv", {"s:PATH"}, "null"},
+    BuiltinCase{u"getenv", {"s:"}, "!getenv: empty name"},
+    BuiltinCase{u"deletefile", {"s:x.txt"}, "!deletefile: cannot delete x.txt"},
+    BuiltinCase{u"listdir", {"s:folder"}, "!listdir: cannot read the folder folder"},
+    BuiltinCase{u"listdir", {"s:"}, "!listdir: empty path"}));
 
 INSTANTIATE_TEST_SUITE_P(Values, BuiltinTest, ::testing::Values(
     BuiltinCase{u"isempty", {"s:"}, "true"},

@@ -47,7 +47,9 @@ const KEYWORD_ENTRY g_keywordTable[kKeywordCount] = {
     VT_FUNCTION("ceil"), VT_FUNCTION("floor"), VT_FUNCTION("sum"), VT_FUNCTION("splitlines"),
     VT_FUNCTION("min"), VT_FUNCTION("max"), VT_FUNCTION("writer"), VT_FUNCTION("reader"), VT_FUNCTION("atou"),
     VT_FUNCTION("input"), VT_FUNCTION("linereader"), VT_FUNCTION("fetch"), VT_FUNCTION("mapfind"),
-    VT_FUNCTION("strrcmp"), VT_FUNCTION("strrcmpi"), VT_FUNCTION("typeof"),
+    VT_FUNCTION("strrcmp"), VT_FUNCTION("strrcmpi"), VT_FUNCTION("typeof"), VT_FUNCTION("pow"),
+    VT_FUNCTION("format"), VT_FUNCTION("exit"), VT_FUNCTION("eprint"), VT_FUNCTION("eprintln"),
+    VT_FUNCTION("getenv"), VT_FUNCTION("deletefile"), VT_FUNCTION("listdir"),
     // JSON built-ins
     VT_JSON("JSONParse"), VT_JSON("JSONParseWithDictionary"), VT_JSON("JSONParseBase64"),
     VT_JSON("JSONParseBase64Url"), VT_JSON("JSONCreateDictionary"), VT_JSON("JSONGetObject"),
