@@ -386,16 +386,18 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         if (b.kind == VK_INT || b.kind == VK_MONEY) { R[A_] = b; R[A_].i = int64_t(0 - uint64_t(b.i)); VM_NEXT; }
         if (b.kind == VK_DOUBLE) { R[A_] = Value::Double(-b.d); VM_NEXT; }
         if (b.kind == VK_BOOL) { R[A_] = Value::Int(b.b ? -1 : 0); VM_NEXT; }
-        VM_SAVE();
-        st = Error("invalid operand %s", KindName(b.kind));
-        goto on_status;
+        Value bv = b;
+        VM_CHECK(UnaryOperator(bv, u"u-", &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
       }
       VM_CASE(OP_BNOT) {
         const Value& b = R[B_];
         if (b.kind == VK_INT) { R[A_] = Value::Int(~b.i); VM_NEXT; }
-        VM_SAVE();
-        st = Error("invalid operand %s", KindName(b.kind));
-        goto on_status;
+        Value bv = b;
+        VM_CHECK(UnaryOperator(bv, u"~", &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
       }
       VM_CASE(OP_ADDI) {
         const Value& b = R[B_];

@@ -110,6 +110,8 @@ class CVm {
   int Equals(const Value& a, const Value& b, bool* eq);
   int Less(const Value& a, const Value& b, bool orEqual, bool* result);
   int Arith(unsigned op, const Value& a, const Value& b, Value* out);
+  // -x and ~x of an object: its class's operator "u-" or "~"; other kinds throw.
+  int UnaryOperator(const Value& v, const char16_t* name, Value* out);
   int Convert(const Value& v, unsigned type, Value* out);
   int GetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, Value* out);
   int SetMember(const Value& obj, uint32_t nameConst, const std::u16string& name, const Value& v);

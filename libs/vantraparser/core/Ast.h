@@ -108,6 +108,7 @@ struct Param {
   uint32_t line;
   uint8_t type;
   bool isRef;
+  Expr* defaultValue;  // "= expr": the value when the argument is missing (or null)
   Param* next;
 };
 
