@@ -21,9 +21,19 @@ int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint
     heap_.Account((f->stack.capacity() - before) * sizeof(Value));
   }
   unsigned self = (fn->flags & FF_METHOD) ? 1 : 0;
-  unsigned kept = self + (count < fn->params ? count : fn->params);
   Value* r = f->stack.data() + base;
+  unsigned fixed = fn->params;
+  Value rest;
+  if (fn->flags & FF_VARARGS) {
+    // The last parameter gathers the arguments past the others (the loader saw it exists).
+    fixed = fn->params - 1;
+    GcArray* array = NewArray();
+    for (unsigned i = fixed; i < count; ++i) array->items.push_back(r[self + i]);
+    rest = Value::Object(VK_ARRAY, array);
+  }
+  unsigned kept = self + (count < fixed ? count : fixed);
   for (unsigned i = kept; i < fn->registers; ++i) r[i] = Value();
+  if (fn->flags & FF_VARARGS) r[self + fixed] = rest;
   // Filled field by field in place: building the record elsewhere and copying it in stalls on
   // the partly written copy.
   f->frames.emplace_back();

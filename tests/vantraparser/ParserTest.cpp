@@ -30,6 +30,7 @@ TEST(VantraParser, ValidSnippetsCompile) {
       "try { throw \"x\"; } catch (e) { print(e); }\ntry { } catch { }",
       "try { } finally { }\ntry { } catch (e) { } finally { print(1); }\nvar finally = 2;\nfinally += 1;\nprintln(finally);",
       "function f(a, int b = a + 1, c = [b]) { return c; }\nvar g = function (x = 1) { return x; };\nf(1); g();",
+      "function f(a, ...rest) { return rest; }\nf(); f(1); f(1, 2, 3);\nvar g = function (...all) { return all; };\nclass C { function m(...x) { } }",
       "class C { operator > (o) { return 1; } operator >= (o) { return 1; } operator - () { return 0; } operator ~ () { return 0; } operator - (o) { return 1; } }",
       "var i = 0;\nfunction f(a, ref b) { b = a; }\nprintln(++i, --i);\nf(++i, ref i);\nvar c = [1];\nf(--c[0], ref c[0]);",
       "namespace N { var p = {\"x\": 1}; }\nclass K { static var s = {\"m\": {\"n\": 2}}; }\n"
@@ -122,6 +123,10 @@ TEST(VantraParser, InvalidSnippetsReportTheirLine) {
       {"try { }", 1, "expected 'catch'"},
       {"try { } finally", 1, "expected 'catch' or 'finally'"},
       {"function f(ref a = 1) {}", 1, "'ref' parameter cannot have a default value"},
+      {"function f(...a, b) {}", 1, "must be the last"},
+      {"function f(...a = []) {}", 1, "'...' parameter cannot have a default value"},
+      {"function f(...ref a) {}", 1, "takes neither 'ref' nor a type"},
+      {"function f(a) {}\nf(1, 2);\nfunction g(a, ...b) {}\ng(1, 2, 3);", 2, "takes 1 argument but is given 2"},
       {"function f(a = ) {}", 1, "expected an expression"},
       {"class C { operator ~ (x) { } }", 1, "a unary operator takes no parameter"},
       {"class C { operator > () { } }", 1, "takes exactly one parameter"},

@@ -108,6 +108,7 @@ struct Param {
   uint32_t line;
   uint8_t type;
   bool isRef;
+  bool isRest;         // "...name": an Array of the arguments past the others; always last
   Expr* defaultValue;  // "= expr": the value when the argument is missing (or null)
   Param* next;
 };
@@ -139,6 +140,12 @@ struct FunctionDecl {
 };
 
 constexpr uint8_t kVoidType = 0xFF;
+
+inline bool HasRestParam(const FunctionDecl* fn) {
+  const Param* last = fn->params;
+  while (last && last->next) last = last->next;
+  return last && last->isRest;
+}
 
 enum MemberKind2 : uint8_t { CM_FIELD, CM_METHOD, CM_PROPERTY, CM_OPERATOR };
 

@@ -138,6 +138,12 @@ Param* Parser::Parameters(uint32_t* count) {
   *count = 0;
   while (cur_.kind != P_RPAREN && cur_.kind != T_END) {
     Param* p = arena_->New<Param>();
+    if (cur_.kind == P_DOT && Peek(1).kind == P_DOT && Peek(2).kind == P_DOT) {
+      Advance();
+      Advance();
+      Advance();
+      p->isRest = true;
+    }
     p->isRef = Accept(K_REF);
     if (IsTypeKeyword(cur_.kind) && Peek(1).kind == T_IDENT) {
       p->type = TypeOf(cur_.kind);
@@ -148,9 +154,12 @@ Param* Parser::Parameters(uint32_t* count) {
     p->line = cur_.line;
     if (!ExpectName(&p->name, "a parameter name")) break;
     if (Accept(P_ASSIGN)) {
-      if (p->isRef) ErrorAt(p->line, Msg("a 'ref' parameter cannot have a default value"));
+      if (p->isRef || p->isRest) ErrorAt(p->line, Msg(p->isRef ? "a 'ref' parameter cannot have a default value"
+                                                                : "a '...' parameter cannot have a default value"));
       p->defaultValue = Conditional();
     }
+    if (p->isRest && (p->isRef || p->type)) ErrorAt(p->line, Msg("a '...' parameter takes neither 'ref' nor a type"));
+    if (p->isRest && cur_.kind == P_COMMA) ErrorAt(p->line, Msg("a '...' parameter must be the last"));
     for (Param* q = head; q; q = q->next)
       if (q->name == p->name) {
         std::u16string m = Msg("parameter ");
