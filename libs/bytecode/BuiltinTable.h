@@ -23,7 +23,7 @@ enum BuiltinId : uint8_t {
 };
 
 constexpr unsigned kBuiltinCount = BI_COUNT;
-constexpr unsigned kFirstJsonBuiltin = BI_JSONParse;  // the JSON built-ins run to the end
+constexpr unsigned kFirstJsonBuiltin = BI_JSONParse;  // the JSON built-ins run to JSONFormat
 
 constexpr BuiltinInfo kBuiltins[kBuiltinCount] = {
 #define VARIADIC kBuiltinVariadic

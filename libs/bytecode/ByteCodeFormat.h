@@ -33,7 +33,8 @@ enum GlobalFlag : uint32_t {
 enum FunctionFlag : uint32_t {
   FF_METHOD = 1u << 0, FF_STATIC = 1u << 1, FF_VIRTUAL = 1u << 2, FF_CONSTRUCTOR = 1u << 3,
   FF_GETTER = 1u << 4, FF_SETTER = 1u << 5, FF_OPERATOR = 1u << 6, FF_LAMBDA = 1u << 7,
-  FF_CHUNK = 1u << 8
+  FF_CHUNK = 1u << 8,
+  FF_VARARGS = 1u << 9  // the last parameter receives an Array of the arguments past the others
 };
 
 constexpr uint32_t kCaptureFromUpvalue = 0x80000000u;

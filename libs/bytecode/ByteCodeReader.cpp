@@ -171,7 +171,8 @@ bool CheckTables(const Module& m, std::string* error) {
   for (const RFunction& f : m.functions) {
     uint32_t self = (f.flags & FF_METHOD) ? 1 : 0;
     if (!isString(f.name) || f.registers == 0 || f.registers > kMaxRegisters || f.file >= m.files.size() ||
-        f.params > f.registers || f.params + self > f.registers || (f.cls != kNoIndex && f.cls >= m.classes.size()))
+        f.params > f.registers || f.params + self > f.registers || (f.cls != kNoIndex && f.cls >= m.classes.size()) ||
+        ((f.flags & FF_VARARGS) && f.params == 0))
       return Fail(error, "bad function");
     if (!CheckCode(m, f, error)) return false;
   }

@@ -75,6 +75,8 @@ struct CBuiltinTable {
     RegisterDataBuiltins(entries);
     RegisterSystemBuiltins(entries);
     RegisterJsonBuiltins(entries);
+    RegisterFormatBuiltins(entries);
+    RegisterProcessBuiltins(entries);
   }
 };
 

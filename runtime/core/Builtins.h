@@ -37,6 +37,8 @@ void RegisterMathBuiltins(BuiltinFunction* table);
 void RegisterDataBuiltins(BuiltinFunction* table);
 void RegisterSystemBuiltins(BuiltinFunction* table);
 void RegisterJsonBuiltins(BuiltinFunction* table);
+void RegisterFormatBuiltins(BuiltinFunction* table);
+void RegisterProcessBuiltins(BuiltinFunction* table);
 // Base64 (standard or URL-safe alphabet, padding optional) to bytes; false on a bad character.
 bool DecodeBase64(const std::u16string& text, std::string* bytes);
 

@@ -192,9 +192,39 @@ int Ramp(CArgs& a) {
   return a.ReturnDouble(x > 0 ? x : 0);
 }
 
+// base to the power e (e >= 0) by squaring; false when it does not fit in an Int.
+bool IntPower(int64_t base, int64_t e, int64_t* result) {
+  *result = 1;
+  while (e > 0) {
+    if ((e & 1) && __builtin_mul_overflow(*result, base, result)) return false;
+    e >>= 1;
+    if (e > 0 && __builtin_mul_overflow(base, base, &base)) return false;
+  }
+  return true;
+}
+
+// Whole powers of Ints stay exact while they fit, and a negative one is the quotient of the
+// exact power (the C library's pow(10, -2) is not the Double nearest 0.01 everywhere); anything
+// else is a Double, as the C library gives it.
+int Pow(CArgs& a) {
+  const Value &x = a.a[0], &y = a.a[1];
+  if (x.kind == VK_INT && y.kind == VK_INT) {
+    int64_t p;
+    if (y.i >= 0 && IntPower(x.i, y.i, &p)) return a.ReturnInt(p);
+    if (y.i < 0 && y.i > INT64_MIN && IntPower(x.i, -y.i, &p) && p != 0 && p > -(int64_t(1) << 53) &&
+        p < (int64_t(1) << 53))
+      return a.ReturnDouble(1.0 / double(p));
+  }
+  double b, p;
+  if (int st = a.Number(0, &b)) return st;
+  if (int st = a.Number(1, &p)) return st;
+  return a.ReturnDouble(std::pow(b, p));
+}
+
 }  // namespace
 
 void RegisterMathBuiltins(BuiltinFunction* t) {
+  t[BI_pow] = Pow;
   t[BI_sqrt] = Unary<Sqrt>;
   t[BI_log] = Unary<Log>;
   t[BI_log10] = Unary<Log10>;

@@ -7,12 +7,13 @@
 namespace vantra {
 namespace {
 
-int Print(CArgs& a, bool line) {
+int Print(CArgs& a, bool line, bool toError = false) {
   std::u16string text;
   for (unsigned i = 0; i < a.n; ++i)
     if (int st = a.vm.ToText(a.a[i], &text)) return st;
   if (line) text += u"\n";
-  a.vm.Host()->Write(text);
+  if (toError) a.vm.Host()->WriteError(text);
+  else a.vm.Host()->Write(text);
   return a.Return(Value());
 }
 
@@ -283,6 +284,8 @@ void RegisterSystemBuiltins(BuiltinFunction* t) {
   t[BI_sleep] = Sleep;
   t[BI_print] = [](CArgs& a) { return Print(a, false); };
   t[BI_println] = [](CArgs& a) { return Print(a, true); };
+  t[BI_eprint] = [](CArgs& a) { return Print(a, false, true); };
+  t[BI_eprintln] = [](CArgs& a) { return Print(a, true, true); };
   t[BI_newasync] = [](CArgs& a) { return a.Return(Value::Object(VK_HANDLE, a.vm.Heap().New<GcAsync>())); };
   t[BI_async] = Async;
   t[BI_await] = Await;

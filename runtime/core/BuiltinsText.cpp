@@ -68,12 +68,17 @@ int StrChr(CArgs& a, bool last) {
   return a.ReturnInt(p == std::u16string::npos ? -1 : int64_t(p));
 }
 
+constexpr int64_t kMaxHexDigits = 1024;
+
 int Hex(CArgs& a) {
   int64_t v, digits = 0;
   if (int st = a.Integer(0, &v)) return st;
   if (a.Has(1))
     if (int st = a.Integer(1, &digits)) return st;
-  digits = Clamp(digits, 0, 16);
+  // Wider than the 16 digits of the value pads with zeros; the bound keeps a typo from asking
+  // for a gigabyte of zeros.
+  if (digits > kMaxHexDigits) return a.Fail("digit count out of range");
+  digits = Clamp(digits, 0, kMaxHexDigits);
   std::u16string s;
   uint64_t u = uint64_t(v);
   do {
@@ -100,6 +105,8 @@ int InStr(CArgs& a, bool reverse, bool fold) {
   if (a.Has(2))
     if (int st = a.Integer(2, &start)) return st;
   if (start < 0) return a.ReturnInt(-1);
+  // An empty text is found wherever the search starts, even past the end.
+  if (find.empty() && !reverse) return a.ReturnInt(start);
   size_t p;
   if (reverse) p = s.rfind(find, size_t(start));
   else p = size_t(start) > s.size() ? std::u16string::npos : s.find(find, size_t(start));
@@ -318,11 +325,13 @@ int Scan(CArgs& a) {
   GcArray* arr = a.vm.NewArray();
   *a.result = Value::Object(VK_ARRAY, arr);
   auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  // A number may start with its decimal point (".5", "-.5").
+  auto opens = [&](size_t k) { return digit(k) || (k < s.size() && s[k] == u'.' && digit(k + 1)); };
   size_t i = 0;
   while (i < s.size()) {
     size_t start = i;
-    if (s[i] == u'-' && digit(i + 1)) ++i;
-    else if (!digit(i)) { ++i; continue; }
+    if (s[i] == u'-' && opens(i + 1)) ++i;
+    else if (!opens(i)) { ++i; continue; }
     bool real = false;
     while (digit(i)) ++i;
     if (i < s.size() && s[i] == u'.' && digit(i + 1)) {

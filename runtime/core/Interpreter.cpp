@@ -24,9 +24,19 @@ int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint
     heap_.Account((f->stack.capacity() - before) * sizeof(Value));
   }
   unsigned self = (fn->flags & FF_METHOD) ? 1 : 0;
-  unsigned kept = self + (count < fn->params ? count : fn->params);
   Value* r = f->stack.data() + base;
+  unsigned fixed = fn->params;
+  Value rest;
+  if (fn->flags & FF_VARARGS) {
+    // The last parameter gathers the arguments past the others (the loader saw it exists).
+    fixed = fn->params - 1;
+    GcArray* array = NewArray();
+    for (unsigned i = fixed; i < count; ++i) array->items.push_back(r[self + i]);
+    rest = Value::Object(VK_ARRAY, array);
+  }
+  unsigned kept = self + (count < fixed ? count : fixed);
   for (unsigned i = kept; i < fn->registers; ++i) r[i] = Value();
+  if (fn->flags & FF_VARARGS) r[self + fixed] = rest;
   // Filled field by field in place: building the record elsewhere and copying it in stalls on
   // the partly written copy.
   f->frames.emplace_back();
@@ -404,16 +414,18 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         if (b.kind == VK_INT || b.kind == VK_MONEY) { R[A_] = b; R[A_].i = int64_t(0 - uint64_t(b.i)); VM_NEXT; }
         if (b.kind == VK_DOUBLE) { R[A_] = Value::Double(-b.d); VM_NEXT; }
         if (b.kind == VK_BOOL) { R[A_] = Value::Int(b.b ? -1 : 0); VM_NEXT; }
-        VM_SAVE();
-        st = Error("invalid operand %s", KindName(b.kind));
-        goto on_status;
+        Value bv = b;
+        VM_CHECK(UnaryOperator(bv, u"u-", &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
       }
       VM_CASE(OP_BNOT) {
         const Value& b = R[B_];
         if (b.kind == VK_INT) { R[A_] = Value::Int(~b.i); VM_NEXT; }
-        VM_SAVE();
-        st = Error("invalid operand %s", KindName(b.kind));
-        goto on_status;
+        Value bv = b;
+        VM_CHECK(UnaryOperator(bv, u"~", &tmp));
+        R[A_] = tmp;
+        VM_NEXT;
       }
       VM_CASE(OP_ADDI) {
         const Value& b = R[B_];

@@ -4,6 +4,7 @@
 
 #include "ByteCodeFormat.h"
 #include "NumericRange.h"
+#include "ValueMethods.h"
 #include "Vm.h"
 
 namespace vantra {
@@ -194,6 +195,17 @@ int CVm::SetIndex(const Value& obj, const Value& key, const Value& v) {
   return Error("cannot index %s", KindName(obj.kind));
 }
 
+// The arguments are copied off the register stack: a method that calls back into the script
+// may grow (and so move) it.
+static int CallMethodOfValue(CVm& vm, GcFiber* f, uint32_t slot, unsigned count,
+                             const std::u16string& name, bool* known) {
+  std::vector<Value> args(f->stack.begin() + slot + 1, f->stack.begin() + slot + 1 + count);
+  Value self = f->stack[slot], result;
+  int st = CallValueMethod(vm, self, name, args.data(), count, &result, known);
+  if (st == ST_OK && *known) f->stack[slot] = result;
+  return st;
+}
+
 int CVm::CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameConst, bool* pushed) {
   *pushed = false;
   Value obj = f->stack[slot];
@@ -228,10 +240,23 @@ int CVm::CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameCo
       return SetupCall(f, slot, count, pushed);
     }
     case VK_MAP: {
+      // A function stored under the name wins over the map's own methods, so maps used as
+      // objects keep their meaning.
       Value* v = static_cast<GcMap*>(obj.o)->Find(konst_[nameConst]);
-      if (!v || v->kind != VK_FUNCTION) return Error("not a function");
-      f->stack[slot] = *v;
-      return SetupCall(f, slot, count, pushed);
+      if (v && v->kind == VK_FUNCTION) {
+        f->stack[slot] = *v;
+        return SetupCall(f, slot, count, pushed);
+      }
+      bool known = false;
+      int st = CallMethodOfValue(*this, f, slot, count, name, &known);
+      if (!known && st == ST_OK) return Error("not a function");
+      return st;
+    }
+    case VK_ARRAY: {
+      bool known = false;
+      int st = CallMethodOfValue(*this, f, slot, count, name, &known);
+      if (!known && st == ST_OK) return NoMember(*this, name, obj);
+      return st;
     }
     case VK_HANDLE: {
       Value small[8];

@@ -234,17 +234,30 @@ int CVm::Less(const Value& a0, const Value& b0, bool orEqual, bool* result) {
     *result = orEqual ? c <= 0 : c < 0;
     return ST_OK;
   }
-  if (a.kind == VK_OBJECT) {
-    auto* in = static_cast<GcInstance*>(a.o);
-    auto it = in->cls->operatorByName.find(NameConstant(orEqual ? u"<=" : u"<"));
-    if (it != in->cls->operatorByName.end()) {
-      Value r;
-      if (int st = CallFunctionIndex(it->second, a, &b, 1, &r)) return st;
-      *result = Truthy(r);
-      return ST_OK;
-    }
+  // a < b is a's operator <, or else b's operator > (the compiler writes b > a as a < b).
+  const Value* sides[2] = {&a, &b};
+  const char16_t* names[2] = {orEqual ? u"<=" : u"<", orEqual ? u">=" : u">"};
+  for (int side = 0; side < 2; ++side) {
+    const Value& self = *sides[side];
+    if (self.kind != VK_OBJECT) continue;
+    auto* in = static_cast<GcInstance*>(self.o);
+    auto it = in->cls->operatorByName.find(NameConstant(names[side]));
+    if (it == in->cls->operatorByName.end()) continue;
+    Value r;
+    if (int st = CallFunctionIndex(it->second, self, sides[1 - side], 1, &r)) return st;
+    *result = Truthy(r);
+    return ST_OK;
   }
   return Error("cannot compare %s with %s", KindName(a.kind), KindName(b.kind));
+}
+
+int CVm::UnaryOperator(const Value& v, const char16_t* name, Value* out) {
+  if (v.kind == VK_OBJECT) {
+    auto* in = static_cast<GcInstance*>(v.o);
+    auto it = in->cls->operatorByName.find(NameConstant(name));
+    if (it != in->cls->operatorByName.end()) return CallFunctionIndex(it->second, v, nullptr, 0, out);
+  }
+  return Error("invalid operand %s", KindName(v.kind));
 }
 
 int CVm::Convert(const Value& v, unsigned type, Value* out) {

@@ -188,11 +188,16 @@ int CVm::RunUntilDone(GcFiber* target) {
     if (pick->state == FS_FAILED && pick == target) {
       // keep the trace of this throw for the report
     }
-    // Finished fibers leave the run list; values that name them keep them alive.
-    size_t w = 0;
-    for (size_t r = 0; r < fibers_.size(); ++r)
+    // Finished fibers leave the run list; values that name them keep them alive. The turn
+    // index moves back by the fibers removed before it, so the fiber that followed the removed
+    // one still gets the next turn and the order stays the order of creation.
+    size_t w = 0, next = roundRobin_;
+    for (size_t r = 0; r < fibers_.size(); ++r) {
       if (!Finished(fibers_[r]) || fibers_[r] == target) fibers_[w++] = fibers_[r];
+      else if (r < roundRobin_) --next;
+    }
     fibers_.resize(w);
+    roundRobin_ = next;
   }
 }
 

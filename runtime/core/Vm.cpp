@@ -162,6 +162,13 @@ int CVm::CheckMemory() {
                unsigned(limits_.memoryLimit >> 20));
 }
 
+int CVm::Exit(int code) {
+  halted_ = true;
+  exiting_ = true;
+  exitCode_ = code;
+  return Error("exit");
+}
+
 void CVm::Report(const Value& exc) {
   std::u16string text;
   AppendText(exc, &text);
@@ -206,6 +213,7 @@ int CVm::Run(const std::vector<std::u16string>& args) {
   chunk->function = 0;
   main_->entry = Value::Object(VK_FUNCTION, chunk);
   if (RunUntilDone(main_) != ST_OK) {
+    if (exiting_) return exitCode_;
     Report(main_->result);
     return 1;
   }
@@ -222,6 +230,7 @@ int CVm::Run(const std::vector<std::u16string>& args) {
   main_->started = false;
   main_->state = FS_READY;
   if (RunUntilDone(main_) != ST_OK) {
+    if (exiting_) return exitCode_;
     Report(main_->result);
     return 1;
   }

@@ -49,6 +49,18 @@ class IVmHost {
   virtual int EventSource(CVm& vm, const std::u16string& url, const Value& options, Value* result);
   // Local time as year, month (1-12), day, hour, minute, second, millisecond.
   virtual void LocalTime(int parts[7], bool utc);
+  // Standard error (eprint, eprintln); a host without one shows it with the output.
+  virtual void WriteError(const std::u16string& text) { Write(text); }
+  // An environment variable of the process; false when it is not set.
+  virtual bool Environment(const std::u16string& name, std::u16string* value) {
+    (void)name; (void)value; return false;
+  }
+  // Deletes a file; false when it could not (or the host keeps files out of reach).
+  virtual bool RemoveFile(const std::u16string& path) { (void)path; return false; }
+  // The names of the files and folders in a folder; false when it cannot be read.
+  virtual bool ListFolder(const std::u16string& path, std::vector<std::u16string>* names) {
+    (void)path; (void)names; return false;
+  }
 };
 
 struct VmLimits {
@@ -112,6 +124,8 @@ class CVm {
   int Equals(const Value& a, const Value& b, bool* eq);
   int Less(const Value& a, const Value& b, bool orEqual, bool* result);
   int Arith(unsigned op, const Value& a, const Value& b, Value* out);
+  // -x and ~x of an object: its class's operator "u-" or "~"; other kinds throw.
+  int UnaryOperator(const Value& v, const char16_t* name, Value* out);
   int Convert(const Value& v, unsigned type, Value* out);
   // The value a host object stands for (its default member); other values as they are.
   int ForeignValue(const Value& v, Value* out);
@@ -141,6 +155,8 @@ class CVm {
   double startMs = 0;  // timer() counts from here
   const Value& Exception() const { return exception_; }
   const std::vector<TraceLine>& ExceptionTrace() const { return trace_; }
+  // Ends the program with this exit code: throws past every handler (exit built-in).
+  int Exit(int code);
   // Collects now (also the gc() built-in); false when the live heap is over the limit.
   bool Collect();
   int CheckMemory();
@@ -185,6 +201,8 @@ class CVm {
   std::vector<TraceLine> trace_;
   bool traceCaptured_ = false;
   bool halted_ = false;  // over the run budget: no handler catches, every fiber fails
+  bool exiting_ = false;  // halted by exit(): Run gives exitCode_ and reports nothing
+  int exitCode_ = 0;
   std::u16string uncaught_;
 };
 

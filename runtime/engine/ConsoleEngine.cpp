@@ -40,14 +40,21 @@ class CStreamSink : public IOutputSink {
 
 class CConsoleHost : public CEngineHost {
  public:
-  CConsoleHost(CStreamSink* out) : CEngineHost(out, true), out_(out) {}
+  CConsoleHost(CStreamSink* out, CStreamSink* err) : CEngineHost(out, true), out_(out), err_(err) {}
   bool ReadLine(std::u16string* line) override {
     out_->Flush();
     return CEngineHost::ReadLine(line);
   }
+  // What was printed before stays before: both streams often end in the same console or file.
+  void WriteError(const std::u16string& text) override {
+    out_->Flush();
+    err_->WriteText(text);
+    err_->Flush();
+  }
 
  private:
   CStreamSink* out_;
+  CStreamSink* err_;
 };
 
 }  // namespace
@@ -61,7 +68,7 @@ int RunConsoleEngine(bool embedded) {
     err.WriteText(ToU16String(loadError.c_str()));
     return 2;
   }
-  CConsoleHost host(&out);
+  CConsoleHost host(&out, &err);
   std::u16string error;
   int code = RunByteCode(source.bytes, source.args, &host, &error);
   out.Flush();

@@ -118,6 +118,38 @@ bool CEngineHost::WriteFileText(const std::u16string& path, const std::u16string
   return ok;
 }
 
+bool CEngineHost::Environment(const std::u16string& name, std::u16string* value) {
+  // The first call gives the size the value needs (with its terminator), the second the value.
+  DWORD needed = GetEnvironmentVariableW(WideChars(name), nullptr, 0);
+  if (needed == 0) return false;
+  std::wstring buffer(needed, L'\0');
+  DWORD got = GetEnvironmentVariableW(WideChars(name), &buffer[0], needed);
+  if (got >= needed) return false;  // changed in between
+  *value = ToU16String(buffer.c_str());
+  return true;
+}
+
+bool CEngineHost::RemoveFile(const std::u16string& path) { return DeleteFileW(WideChars(path)) != 0; }
+
+bool CEngineHost::ListFolder(const std::u16string& path, std::vector<std::u16string>* names) {
+  std::u16string pattern = path;
+  if (pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
+  pattern += u'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(WideChars(pattern), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty folder has no entries at all on some file systems, not even "." and "..".
+    DWORD attributes = GetFileAttributesW(WideChars(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  do {
+    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+      names->push_back(ToU16String(found.cFileName));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return true;
+}
+
 void CEngineHost::LocalTime(int parts[7], bool utc) {
   SYSTEMTIME t;
   if (utc) GetSystemTime(&t); else GetLocalTime(&t);

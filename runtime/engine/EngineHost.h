@@ -28,6 +28,9 @@ class CEngineHost : public IVmHost {
   bool ReadFileText(const std::u16string& path, std::u16string* text) override;
   bool WriteFileText(const std::u16string& path, const std::u16string& text, bool append) override;
   void LocalTime(int parts[7], bool utc) override;
+  bool Environment(const std::u16string& name, std::u16string* value) override;
+  bool RemoveFile(const std::u16string& path) override;
+  bool ListFolder(const std::u16string& path, std::vector<std::u16string>* names) override;
 
  private:
   IOutputSink* sink_;

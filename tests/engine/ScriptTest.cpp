@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"cycles.vantra", L"", "", 0, ""},
     ScriptCase{"bigexit.vantra", L"", "", 2147483647, ""},
     ScriptCase{"includes.vantra", L"", "", 0, ""},
+    ScriptCase{"prefixargs.vantra", L"", "", 0, ""},
+    ScriptCase{"qualified.vantra", L"", "", 0, ""},
+    ScriptCase{"finally.vantra", L"", "", 0, ""},
+    ScriptCase{"defaults.vantra", L"", "", 0, ""},
+    ScriptCase{"varargs.vantra", L"", "", 0, ""},
+    ScriptCase{"process.vantra", L"", "", 7, "to standard error\n"},
     ScriptCase{"args.vantra", L"x \"y z\"", "Ann\r\nsecond\n", 42, ""},
     ScriptCase{"uncaught.vantra", L"", "", 1,
                "Uncaught exception: index out of range\n"

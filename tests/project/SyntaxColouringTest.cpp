@@ -95,9 +95,9 @@ TEST(SyntaxColouring, TableHoldsTheLanguageWordsOnce) {
     for (int k = i + 1; k < kKeywordCount; ++k) EXPECT_STRNE(g_keywordTable[i].word, g_keywordTable[k].word);
   }
   EXPECT_STREQ(L"array", g_keywordTable[0].word);
-  EXPECT_STREQ(L"len", g_keywordTable[48].word);
-  EXPECT_STREQ(L"typeof", g_keywordTable[143].word);
-  EXPECT_STREQ(L"JSONFormat", g_keywordTable[159].word);
+  EXPECT_STREQ(L"len", g_keywordTable[kLanguageKeywordCount].word);
+  EXPECT_STREQ(L"typeof", g_keywordTable[144].word);
+  EXPECT_STREQ(L"JSONFormat", g_keywordTable[kKeywordCount - 1].word);
 }
 
 TEST(SyntaxColouring, LightTheme) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BuiltinTable.h"
+#include "ValueMethods.h"
 #include "VmTestSupport.h"
 
 namespace vantra {
@@ -50,6 +51,17 @@ Value Arg(CVm& vm, const std::string& spec) {
   return Value();
 }
 
+// expected: the string form of the result, or "!message" for a throw.
+void ExpectOutcome(TBareVm& bare, int st, const Value& result, const std::string& expected) {
+  if (!expected.empty() && expected[0] == '!') {
+    ASSERT_EQ(ST_THROW, st);
+    EXPECT_EQ(expected.substr(1), bare.ExceptionText());
+  } else {
+    ASSERT_EQ(ST_OK, st) << bare.ExceptionText();
+    EXPECT_EQ(expected, bare.Text(result));
+  }
+}
+
 struct BuiltinCase {
   const char16_t* name;
   std::vector<std::string> args;
@@ -67,14 +79,7 @@ TEST_P(BuiltinTest, Result) {
   for (auto& s : c.args) args.push_back(Arg(bare.vm, s));
   Value result;
   int st = bare.vm.CallBuiltin(unsigned(id), args.data(), unsigned(args.size()), &result);
-  std::string expected = c.expected;
-  if (!expected.empty() && expected[0] == '!') {
-    ASSERT_EQ(ST_THROW, st);
-    EXPECT_EQ(expected.substr(1), bare.ExceptionText());
-  } else {
-    ASSERT_EQ(ST_OK, st) << bare.ExceptionText();
-    EXPECT_EQ(expected, bare.Text(result));
-  }
+  ExpectOutcome(bare, st, result, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, BuiltinTest, ::testing::Values(
@@ -97,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Strings, BuiltinTest, ::testing::Values(
     BuiltinCase{u"hex", {"i:255"}, "FF"},
     BuiltinCase{u"hex", {"i:255", "i:4"}, "00FF"},
     BuiltinCase{u"hex", {"i:-1"}, "FFFFFFFFFFFFFFFF"},
+    BuiltinCase{u"hex", {"i:255", "i:20"}, "000000000000000000FF"},
+    BuiltinCase{u"hex", {"i:-1", "i:18"}, "00FFFFFFFFFFFFFFFF"},
+    BuiltinCase{u"hex", {"i:1", "i:100000"}, "!hex: digit count out of range"},
+    BuiltinCase{u"instr", {"s:abc", "s:", "i:10"}, "10"},
+    BuiltinCase{u"instr", {"s:abc", "s:c", "i:10"}, "-1"},
+    BuiltinCase{u"scan", {"s:.5"}, "[0.5]"},
+    BuiltinCase{u"scan", {"s:x-.25y 3. 4 -7"}, "[-0.25,3,4,-7]"},
     BuiltinCase{u"lcase", {"s:AbC"}, "abc"},
     BuiltinCase{u"ucase", {"s:abc"}, "ABC"},
     BuiltinCase{u"instr", {"s:abcabc", "s:c"}, "2"},
@@ -198,7 +210,47 @@ INSTANTIATE_TEST_SUITE_P(Numbers, BuiltinTest, ::testing::Values(
     BuiltinCase{u"max", {"a:pear|apple"}, "pear"},
     BuiltinCase{u"dice", {"i:1", "i:5"}, "5"},
     BuiltinCase{u"dice", {"i:0"}, "!dice: invalid dice"},
-    BuiltinCase{u"rand", {"i:0"}, "!rand: the range must be positive"}));
+    BuiltinCase{u"rand", {"i:0"}, "!rand: the range must be positive"},
+    BuiltinCase{u"pow", {"i:2", "i:10"}, "1024"},
+    BuiltinCase{u"pow", {"i:-2", "i:3"}, "-8"},
+    BuiltinCase{u"pow", {"i:10", "i:18"}, "1000000000000000000"},
+    BuiltinCase{u"pow", {"i:10", "i:19"}, "1e+19"},
+    BuiltinCase{u"pow", {"i:2", "i:63"}, "9.223372036854776e+18"},
+    BuiltinCase{u"pow", {"i:-2", "i:63"}, "-9223372036854775808"},
+    BuiltinCase{u"pow", {"i:-2", "i:64"}, "1.8446744073709552e+19"},
+    BuiltinCase{u"pow", {"i:2", "i:-1"}, "0.5"},
+    BuiltinCase{u"pow", {"i:10", "i:-2"}, "0.01"},
+    BuiltinCase{u"pow", {"i:0", "i:-1"}, "inf"},
+    BuiltinCase{u"pow", {"i:0", "i:0"}, "1"},
+    BuiltinCase{u"pow", {"d:9", "d:0.5"}, "3"},
+    BuiltinCase{u"pow", {"m:1.5", "i:2"}, "2.25"},
+    BuiltinCase{u"pow", {"s:x", "i:2"}, "!pow: argument 1 is string, not a number"}));
+
+INSTANTIATE_TEST_SUITE_P(Format, BuiltinTest, ::testing::Values(
+    BuiltinCase{u"format", {"s:%5.2f|%-4s|%03d", "d:3.14159", "s:ab", "i:7"}, " 3.14|ab  |007"},
+    BuiltinCase{u"format", {"s:%x %X %d %i", "i:255", "i:255", "i:-3", "i:4"}, "ff FF -3 4"},
+    BuiltinCase{u"format", {"s:%x", "i:-1"}, "ffffffffffffffff"},
+    BuiltinCase{u"format", {"s:%+d|% d|%-5d|", "i:5", "i:5", "i:5"}, "+5| 5|5    |"},
+    BuiltinCase{u"format", {"s:%.3s|%5s|%s", "s:abcdef", "s:xy", "ai:1|2"}, "abc|   xy|[1,2]"},
+    BuiltinCase{u"format", {"s:%e %g %.1f", "d:12345.678", "d:0.0001", "m:2.26"}, "1.234568e+04 0.0001 2.3"},
+    BuiltinCase{u"format", {"s:%d %d %f", "d:2.9", "m:7.5", "i:1"}, "2 7 1.000000"},
+    BuiltinCase{u"format", {"s:100%% sure"}, "100% sure"},
+    BuiltinCase{u"format", {"s:%d", "s:x"}, "!format: %d needs a number, not string"},
+    BuiltinCase{u"format", {"s:%q", "i:1"}, "!format: unknown directive '%q'"},
+    BuiltinCase{u"format", {"s:%d"}, "!format: more directives than values"},
+    BuiltinCase{u"format", {"s:%d", "i:1", "i:2"}, "!format: more values than directives"},
+    BuiltinCase{u"format", {"s:%5000d", "i:1"}, "!format: width out of range"},
+    BuiltinCase{u"format", {"s:%.5000f", "i:1"}, "!format: precision out of range"},
+    BuiltinCase{u"format", {"s:%d", "d:1e300"}, "!format: %d: the number is out of range"},
+    BuiltinCase{u"format", {"s:50%"}, "!format: the text ends inside a directive"}));
+
+// A host that gives no environment, files or folders: the built-ins say so.
+INSTANTIATE_TEST_SUITE_P(Process, BuiltinTest, ::testing::Values(
+    BuiltinCase{u"getenv", {"s:PATH"}, "null"},
+    BuiltinCase{u"getenv", {"s:"}, "!getenv: empty name"},
+    BuiltinCase{u"deletefile", {"s:x.txt"}, "!deletefile: cannot delete x.txt"},
+    BuiltinCase{u"listdir", {"s:folder"}, "!listdir: cannot read the folder folder"},
+    BuiltinCase{u"listdir", {"s:"}, "!listdir: empty path"}));
 
 INSTANTIATE_TEST_SUITE_P(Values, BuiltinTest, ::testing::Values(
     BuiltinCase{u"isempty", {"s:"}, "true"},
@@ -236,6 +288,80 @@ INSTANTIATE_TEST_SUITE_P(Values, BuiltinTest, ::testing::Values(
     BuiltinCase{u"JSONFormat", {"s:a\"b"}, "\"a\\\"b\""},
     BuiltinCase{u"JSONFormat", {"k:a=1|b=2", "i:2"}, "{\n  \"a\": 1,\n  \"b\": 2\n}"},
     BuiltinCase{u"JSONFormat", {"ai:", "i:2"}, "[]"}));
+
+// Methods of arrays and maps: the result (or "!message"), and the receiver afterwards.
+struct MethodCase {
+  const char* self;
+  const char* name;
+  std::vector<std::string> args;
+  const char* expected;
+  const char* selfAfter;
+};
+
+class ValueMethodTest : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(ValueMethodTest, ResultAndReceiver) {
+  const MethodCase& c = GetParam();
+  TBareVm bare;
+  Value self = Arg(bare.vm, c.self);
+  std::vector<Value> args;
+  for (auto& s : c.args) args.push_back(Arg(bare.vm, s));
+  Value result;
+  bool known = false;
+  int st = CallValueMethod(bare.vm, self, Widen(c.name), args.data(), unsigned(args.size()), &result, &known);
+  ASSERT_TRUE(known) << c.name;
+  ExpectOutcome(bare, st, result, c.expected);
+  EXPECT_EQ(c.selfAfter, bare.Text(self));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrays, ValueMethodTest, ::testing::Values(
+    MethodCase{"ai:1|2", "push", {"i:3", "s:x"}, "4", "[1,2,3,\"x\"]"},
+    MethodCase{"ai:1|2", "push", {}, "!push: takes at least 1 argument", "[1,2]"},
+    MethodCase{"ai:1|2", "pop", {}, "2", "[1]"},
+    MethodCase{"ai:", "pop", {}, "!pop: the array is empty", "[]"},
+    MethodCase{"ai:1|2", "pop", {"i:1"}, "!pop: takes 0 arguments but is given 1", "[1,2]"},
+    MethodCase{"ai:1|2", "insert", {"i:2", "i:9"}, "null", "[1,2,9]"},
+    MethodCase{"ai:1|2", "insert", {"i:0", "i:9"}, "null", "[9,1,2]"},
+    MethodCase{"ai:1|2", "insert", {"i:3", "i:9"}, "!insert: index out of range", "[1,2]"},
+    MethodCase{"ai:1|2", "insert", {"s:a", "i:9"}, "!insert: argument 1 must be a whole number", "[1,2]"},
+    MethodCase{"ai:1|2|3", "removeAt", {"i:1"}, "2", "[1,3]"},
+    MethodCase{"ai:1|2|3", "removeAt", {"i:-1"}, "!removeAt: index out of range", "[1,2,3]"},
+    MethodCase{"ai:1|2|3|4", "slice", {"i:1", "i:3"}, "[2,3]", "[1,2,3,4]"},
+    MethodCase{"ai:1|2|3|4", "slice", {"i:-2"}, "[3,4]", "[1,2,3,4]"},
+    MethodCase{"ai:1|2|3|4", "slice", {"i:3", "i:1"}, "[]", "[1,2,3,4]"},
+    MethodCase{"ai:1|2|3|4", "slice", {"i:-99", "i:99"}, "[1,2,3,4]", "[1,2,3,4]"},
+    MethodCase{"ai:5|6|5", "indexOf", {"d:5.0"}, "0", "[5,6,5]"},
+    MethodCase{"ai:5|6|5", "indexOf", {"i:5", "i:1"}, "2", "[5,6,5]"},
+    MethodCase{"ai:5|6|5", "indexOf", {"s:5"}, "-1", "[5,6,5]"},
+    MethodCase{"ai:3|1|2", "sort", {}, "[1,2,3]", "[1,2,3]"},
+    MethodCase{"a:pear|apple|fig", "sort", {}, "[\"apple\",\"fig\",\"pear\"]", "[\"apple\",\"fig\",\"pear\"]"},
+    MethodCase{"ai:", "sort", {}, "[]", "[]"},
+    MethodCase{"ai:3|1", "sort", {"i:1"}, "!sort: argument 1 must be a function", "[3,1]"},
+    MethodCase{"ai:3|1", "map", {"n"}, "!map: argument 1 must be a function", "[3,1]"},
+    MethodCase{"ai:3|1", "filter", {}, "!filter: takes 1 argument but is given 0", "[3,1]"},
+    MethodCase{"ai:3|1", "join", {"s:, "}, "3, 1", "[3,1]"},
+    MethodCase{"ai:3|1", "join", {}, "31", "[3,1]"}));
+
+INSTANTIATE_TEST_SUITE_P(Maps, ValueMethodTest, ::testing::Values(
+    MethodCase{"k:a=1|b=2", "has", {"s:b"}, "true", "{\"a\":1,\"b\":2}"},
+    MethodCase{"k:a=1|b=2", "has", {"s:c"}, "false", "{\"a\":1,\"b\":2}"},
+    MethodCase{"k:a=1", "has", {"ai:"}, "false", "{\"a\":1}"},
+    MethodCase{"k:a=1|b=2", "keys", {}, "[\"a\",\"b\"]", "{\"a\":1,\"b\":2}"},
+    MethodCase{"k:a=1|b=2", "values", {}, "[1,2]", "{\"a\":1,\"b\":2}"},
+    MethodCase{"k:a=1|b=2", "remove", {"s:a"}, "true", "{\"b\":2}"},
+    MethodCase{"k:a=1|b=2", "remove", {"s:z"}, "false", "{\"a\":1,\"b\":2}"}));
+
+// A mixed array that < cannot order throws, and leaves the array as it was.
+TEST(ValueMethods, SortThatCannotCompareLeavesTheArray) {
+  TBareVm bare;
+  Value self = Arg(bare.vm, "a:b|a");
+  static_cast<GcArray*>(self.o)->items.push_back(Value::Int(1));
+  Value result;
+  bool known = false;
+  EXPECT_EQ(ST_THROW, CallValueMethod(bare.vm, self, u"sort", nullptr, 0, &result, &known));
+  EXPECT_EQ("[\"b\",\"a\",1]", bare.Text(self));
+  EXPECT_FALSE(CallValueMethod(bare.vm, self, u"length", nullptr, 0, &result, &known) || known);
+}
 
 TEST(Builtins, EveryIdHasAFunction) {
   TBareVm bare;

@@ -68,6 +68,7 @@ const BadCase kBadPrograms[] = {
      }},
     {"function without registers", [](TAssembler& a) { a.AddFunction(u"empty", 0, 0); }},
     {"parameters beyond the frame", [](TAssembler& a) { a.AddFunction(u"wide", 4, 3); }},
+    {"varargs without a parameter to gather them", [](TAssembler& a) { a.AddFunction(u"rest", 0, 1, FF_VARARGS); }},
     {"null run of no registers", [](TAssembler& a) { a.Chunk().Op(OP_LOADNULL, 0, 0); }},
     {"null run past the frame", [](TAssembler& a) { a.Chunk().Op(OP_LOADNULL, 6, 3); }},
     {"closure capturing past the frame", [](TAssembler& a) {

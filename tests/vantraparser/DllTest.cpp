@@ -148,13 +148,15 @@ TEST(VantraParserDll, StatusCallbacksAndIncludesWithFullPaths) {
   ASSERT_EQ(status.begun.size(), 2u);
   EXPECT_EQ(status.begun[0], Full(main));
   EXPECT_EQ(status.begun[1], Full(folder.Path(L"lib\\util.vantra")));
+  // In program order: the included file's text stands at line 1 of main.
   ASSERT_EQ(status.errors.size(), 3u);
-  EXPECT_EQ(status.errors[0].file, Full(main));
-  EXPECT_EQ(status.errors[0].line, 3);
-  EXPECT_NE(status.errors[0].message.find(L"takes 1 argument but is given 2"), std::wstring::npos);
-  EXPECT_EQ(status.errors[1].line, 4);
-  EXPECT_EQ(status.errors[2].file, Full(folder.Path(L"lib\\util.vantra")));
-  EXPECT_EQ(status.errors[2].line, 2);
+  EXPECT_EQ(status.errors[0].file, Full(folder.Path(L"lib\\util.vantra")));
+  EXPECT_EQ(status.errors[0].line, 2);
+  EXPECT_EQ(status.errors[1].file, Full(main));
+  EXPECT_EQ(status.errors[1].line, 3);
+  EXPECT_NE(status.errors[1].message.find(L"takes 1 argument but is given 2"), std::wstring::npos);
+  EXPECT_EQ(status.errors[2].file, Full(main));
+  EXPECT_EQ(status.errors[2].line, 4);
   for (const auto& e : status.errors) EXPECT_EQ(e.code, VP_E_COMPILE);
   ASSERT_EQ(status.ended.size(), 1u);
   EXPECT_EQ(status.ended[0], VP_E_COMPILE);

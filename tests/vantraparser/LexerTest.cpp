@@ -57,12 +57,12 @@ TEST(VantraLexer, TokenKindsOfSnippets) {
 
 TEST(VantraLexer, EveryKeywordOfTheTableIsAKeywordAndNothingElse) {
   const char* words[] = {"array", "bool", "break", "case", "catch", "class", "continue", "default", "delete", "do",
-                         "double", "else", "enum", "extern", "false", "fiber", "float", "for", "function", "get",
+                         "double", "else", "enum", "extern", "false", "fiber", "finally", "float", "for", "function", "get",
                          "goto", "if", "int", "interface", "long", "map", "money", "namespace", "new", "null",
                          "operator", "partial", "property", "ref", "return", "set", "static", "string", "super",
                          "switch", "this", "throw", "true", "try", "var", "virtual", "void", "while"};
-  ASSERT_EQ(sizeof words / sizeof words[0], 48u);
-  for (unsigned i = 0; i < 48; ++i) {
+  ASSERT_EQ(sizeof words / sizeof words[0], 49u);
+  for (unsigned i = 0; i < 49; ++i) {
     std::u16string w = U(words[i]);
     EXPECT_EQ(LookupKeyword(w.data(), static_cast<uint32_t>(w.size())), static_cast<TokenKind>(K_ARRAY + i)) << words[i];
   }

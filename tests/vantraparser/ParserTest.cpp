@@ -28,6 +28,13 @@ TEST(VantraParser, ValidSnippetsCompile) {
       "for (var k : {\"a\": 1}) print(k); for (string ch : \"abc\") print(ch);",
       "switch (3) { case 1: case 2: print(2); break; default: print(0); case 4: print(4); }",
       "try { throw \"x\"; } catch (e) { print(e); }\ntry { } catch { }",
+      "try { } finally { }\ntry { } catch (e) { } finally { print(1); }\nvar finally = 2;\nfinally += 1;\nprintln(finally);",
+      "function f(a, int b = a + 1, c = [b]) { return c; }\nvar g = function (x = 1) { return x; };\nf(1); g();",
+      "function f(a, ...rest) { return rest; }\nf(); f(1); f(1, 2, 3);\nvar g = function (...all) { return all; };\nclass C { function m(...x) { } }",
+      "class C { operator > (o) { return 1; } operator >= (o) { return 1; } operator - () { return 0; } operator ~ () { return 0; } operator - (o) { return 1; } }",
+      "var i = 0;\nfunction f(a, ref b) { b = a; }\nprintln(++i, --i);\nf(++i, ref i);\nvar c = [1];\nf(--c[0], ref c[0]);",
+      "namespace N { var p = {\"x\": 1}; }\nclass K { static var s = {\"m\": {\"n\": 2}}; }\n"
+      "println(N.p.x, K.s.m.n, K.s[\"m\"].n);\nN.p.x = 3;\nK.s.m.n += 1;\nN.p.x++;",
       "var k = 0;\nagain: k++;\nif (k < 3) goto again;",
       "var a = [1, 2]; delete a[0]; var m = {\"x\": 1}; delete m[\"x\"];",
       "class A { var x = 1; function A() {} function get() { return x; } }\nvar a = new A(); print(a.get(), a.x);",
@@ -114,6 +121,18 @@ TEST(VantraParser, InvalidSnippetsReportTheirLine) {
       {"class B { var a; }\nclass D : B { var a; }", 2, "already declared in a base class"},
       {"switch (1) { print(1); }", 1, "expected 'case' or 'default'"},
       {"try { }", 1, "expected 'catch'"},
+      {"try { } finally", 1, "expected 'catch' or 'finally'"},
+      {"function f(ref a = 1) {}", 1, "'ref' parameter cannot have a default value"},
+      {"function f(...a, b) {}", 1, "must be the last"},
+      {"function f(...a = []) {}", 1, "'...' parameter cannot have a default value"},
+      {"function f(...ref a) {}", 1, "takes neither 'ref' nor a type"},
+      {"function f(a) {}\nf(1, 2);\nfunction g(a, ...b) {}\ng(1, 2, 3);", 2, "takes 1 argument but is given 2"},
+      {"function f(a = ) {}", 1, "expected an expression"},
+      {"class C { operator ~ (x) { } }", 1, "a unary operator takes no parameter"},
+      {"class C { operator > () { } }", 1, "takes exactly one parameter"},
+      {"class C { operator ! () { } }", 1, "expected an operator"},
+      {"try { } catch { } finally print(1);", 1, "expected ';'"},
+      {"function f() {\n  try {\n    goto out;\n  } finally { }\n  out: ;\n}\nf();", 3, "'goto' cannot be used inside a 'try'"},
       {"var a = fiber 3;", 1, "must be followed by a call"},
       {"var a = new N.C();\nnamespace N { }", 1, "not a class"},
       {"super.f();", 1, "base class has no method"},
@@ -174,6 +193,25 @@ TEST(VantraParser, ReportsSeveralErrorsAndKeepsGoing) {
   std::vector<uint32_t> lines;
   for (const auto& e : r.status.errors) lines.push_back(e.line);
   EXPECT_EQ(lines, (std::vector<uint32_t>{1, 3, 4, 5})) << r.status.Text();
+}
+
+// The IDE shows the first error only, so errors come in program order: an included file's
+// errors stand where its include stands, before the lines below the include.
+TEST(VantraParser, ErrorsOfIncludedFilesComeWhereTheIncludeStands) {
+  MemoryLoader loader;
+  loader.Add("/t/main.vantra",
+             "print(aboveInclude);\n#include \"lib/a.vantra\"\nprint(belowInclude);\n#include \"b.vantra\"\n");
+  loader.Add("/t/lib/a.vantra", "\n\n\nprint(inA);\n#include \"../c.vantra\"\nvar broken = ;\n");
+  loader.Add("/t/c.vantra", "print(inC);\n");
+  loader.Add("/t/b.vantra", "print(inB);\n");
+  Result r;
+  Compile(loader, "/t/main.vantra", &r);
+  EXPECT_EQ(r.rc, vantra::kCompileErrors);
+  std::vector<std::string> order;
+  for (const auto& e : r.status.errors) order.push_back(e.file + ":" + std::to_string(e.line));
+  EXPECT_EQ(order, (std::vector<std::string>{"/t/main.vantra:1", "/t/lib/a.vantra:4", "/t/c.vantra:1",
+                                             "/t/lib/a.vantra:6", "/t/main.vantra:3", "/t/b.vantra:1"}))
+      << r.status.Text();
 }
 
 TEST(VantraParser, StopsAfterTheAskedNumberOfErrors) {

@@ -52,9 +52,10 @@ struct Expr {
   uint32_t count;   // E_CALL/E_NEW/E_ARRAY/E_MAP: number of list items
 };
 
-constexpr uint8_t kRefArg = 1;
+// Distinct bits: an argument can be a prefix ++/-- as well as (or instead of) a ref argument.
 constexpr uint8_t kPrefix = 1;
 constexpr uint8_t kDecrement = 2;
+constexpr uint8_t kRefArg = 4;
 
 enum StmtKind : uint8_t {
   S_EMPTY, S_EXPR, S_VAR, S_BLOCK, S_IF, S_WHILE, S_DO, S_FOR, S_FOREACH, S_SWITCH, S_BREAK,
@@ -90,6 +91,7 @@ struct Stmt {
   Expr* b;            // S_FOR: step
   Stmt* body;         // loop/if/try body, block items, namespace items
   Stmt* other;        // else branch, catch body, S_FOR init
+  Stmt* finallyBody;  // S_TRY: the finally block, or null
   Str name;           // label, goto target, catch variable, namespace/foreach name, include path
   VarItem* vars;      // S_VAR, S_EXTERN variables
   CaseClause* cases;  // S_SWITCH
@@ -106,6 +108,8 @@ struct Param {
   uint32_t line;
   uint8_t type;
   bool isRef;
+  bool isRest;         // "...name": an Array of the arguments past the others; always last
+  Expr* defaultValue;  // "= expr": the value when the argument is missing (or null)
   Param* next;
 };
 
@@ -136,6 +140,12 @@ struct FunctionDecl {
 };
 
 constexpr uint8_t kVoidType = 0xFF;
+
+inline bool HasRestParam(const FunctionDecl* fn) {
+  const Param* last = fn->params;
+  while (last && last->next) last = last->next;
+  return last && last->isRest;
+}
 
 enum MemberKind2 : uint8_t { CM_FIELD, CM_METHOD, CM_PROPERTY, CM_OPERATOR };
 

@@ -23,6 +23,15 @@ struct LoopContext {
   std::vector<uint32_t> continues;  // X words to patch to the continue target
 };
 
+// A try statement being generated. A return, break or continue that leaves it runs its finally
+// block first, inlined at the exit; that copy is no longer inside the try, so it is a gap in the
+// ranges of the try's handlers.
+struct TryContext {
+  Stmt* finallyBody;   // null: a try without finally
+  size_t loopDepth;    // the loops (and switches) around the try
+  std::vector<std::pair<uint32_t, uint32_t>> gaps;  // code ranges [first, end) of inlined copies
+};
+
 struct PendingGoto {
   Str name;
   uint32_t xWord;
@@ -47,6 +56,7 @@ struct FuncState {
   std::vector<std::u16string> captureNames;  // lambdas: what each upvalue captured
   std::vector<uint32_t> captures;
   std::vector<LoopContext> loops;
+  std::vector<TryContext*> tries;  // innermost last
   std::vector<std::pair<Str, uint32_t>> labels;
   std::vector<PendingGoto> gotos;
   uint32_t freeReg;
@@ -150,6 +160,9 @@ class CodeGen {
   void ForEachStatement(Stmt* s, FuncState* fs);
   void SwitchStatement(Stmt* s, FuncState* fs);
   void TryStatement(Stmt* s, FuncState* fs);
+  void AddHandler(FuncState* fs, uint32_t start, uint32_t end,
+                  const std::vector<std::pair<uint32_t, uint32_t>>& gaps, uint32_t handler, unsigned reg);
+  void RunFinallyBlocks(FuncState* fs, size_t outermost, uint32_t line);
   void ReturnStatement(Stmt* s, FuncState* fs);
   void JumpStatement(Stmt* s, FuncState* fs);
   void PrintStatement(Stmt* s, FuncState* fs);

@@ -22,12 +22,19 @@ class ProgramDiag final : public DiagSink {
     ++count_;
     static const std::u16string kNone;
     const std::u16string& file = fileIndex < program_->files.size() ? program_->files[fileIndex]->path : kNone;
-    pending_.push_back(Pending{kCompileErrors, fileIndex, line, file, message});
+    pending_.push_back(Pending{kCompileErrors, fileIndex, line, file, message, {}});
   }
+  // Where a file's text stands in the program: the include at line of file parent.
+  void Included(uint32_t fileIndex, uint32_t parent, uint32_t line) {
+    if (includedAt_.size() <= fileIndex) includedAt_.resize(fileIndex + 1, Origin{kNoFile, 0});
+    includedAt_[fileIndex] = Origin{parent, line};
+  }
+  // Program order: an included file's text stands at its include, so its errors come after the
+  // including file's lines above the include and before those below it.
   void Flush() {
-    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
-      return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.line < b.line;
-    });
+    for (Pending& p : pending_) p.order = ProgramPosition(p.fileIndex, p.line);
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.order < b.order; });
     if (status_)
       for (const Pending& p : pending_) status_->Error(p.code, p.file, p.line, p.message);
     pending_.clear();
@@ -37,7 +44,7 @@ class ProgramDiag final : public DiagSink {
     if (!firstReadError_) firstReadError_ = code;
     if (Stopped()) return;
     ++count_;
-    pending_.push_back(Pending{code, fileIndex, line, file, message});
+    pending_.push_back(Pending{code, fileIndex, line, file, message, {}});
   }
   uint32_t Count() const { return count_; }
   int32_t FirstReadError() const { return firstReadError_; }
@@ -54,8 +61,28 @@ class ProgramDiag final : public DiagSink {
     uint32_t line;
     std::u16string file;
     std::u16string message;
+    std::vector<uint32_t> order;
   };
+  struct Origin {
+    uint32_t parent;
+    uint32_t line;
+  };
+  // The lines of the includes from the main file down to fileIndex, then line itself: a prefix
+  // (the include's own line) sorts before the included text, as it comes first.
+  std::vector<uint32_t> ProgramPosition(uint32_t fileIndex, uint32_t line) const {
+    std::vector<uint32_t> key{line};
+    // Each file is loaded once, so the chain has no cycle; the bound is a guard all the same.
+    for (size_t guard = 0; fileIndex < includedAt_.size() && guard <= includedAt_.size(); ++guard) {
+      const Origin& o = includedAt_[fileIndex];
+      if (o.parent == kNoFile) break;
+      key.push_back(o.line);
+      fileIndex = o.parent;
+    }
+    std::reverse(key.begin(), key.end());
+    return key;
+  }
   std::vector<Pending> pending_;
+  std::vector<Origin> includedAt_;
 };
 
 std::u16string Hex(int32_t code) {
@@ -98,6 +125,7 @@ class ProgramLoader {
     uint32_t index = static_cast<uint32_t>(p_->files.size());
     SourceFile* f = file.get();
     p_->files.push_back(std::move(file));
+    diag_->Included(index, fromFile, fromLine);
     ParseSource(&p_->arena, f->text.data(), static_cast<uint32_t>(f->text.size()), index, IsPagePath(full), diag_, &f->parsed, true);
     for (Stmt* s = f->parsed.items; s; s = s->next) {
       if (s->kind != S_INCLUDE || !s->name.n || diag_->Stopped()) continue;

@@ -27,7 +27,7 @@ uint32_t CodeGen::AddFunction(const std::u16string& name, uint32_t flags, Functi
                               ClassEntry* owner, Scope* scope, uint32_t file, uint32_t line) {
   FuncEntry f;
   f.name = name;
-  f.flags = flags;
+  f.flags = flags | (decl && HasRestParam(decl) ? uint32_t(FF_VARARGS) : 0u);
   f.cls = owner ? owner->index : kNoIndex;
   f.params = decl ? decl->paramCount : 0;
   f.registers = 0;

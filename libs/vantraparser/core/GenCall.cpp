@@ -31,7 +31,7 @@ unsigned CodeGen::Arguments(Expr* args, FuncState* fs, unsigned base) {
 void CodeGen::CheckCall(FuncState* fs, Expr* call, const FunctionDecl* fn, const std::u16string& name, bool checkRefs) {
   if (!fn) return;
   uint32_t given = call->count;
-  if (given > fn->paramCount) {
+  if (given > fn->paramCount && !HasRestParam(fn)) {
     std::u16string m = Quote(name.data(), static_cast<uint32_t>(name.size()));
     Append(m, " takes ");
     m += Number(fn->paramCount);

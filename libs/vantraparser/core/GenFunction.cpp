@@ -64,9 +64,25 @@ void CodeGen::EndFunction(FuncState* fs) {
   f.compiled = true;
 }
 
+// Parameters take registers 1..n in order, so all are declared before any code; then a missing
+// (null) argument gets its default, which may use the parameters before it, and is converted.
 void CodeGen::DeclareParams(FuncState* fs, FunctionDecl* fn) {
-  for (Param* p = fn->params; p; p = p->next) {
-    unsigned reg = DeclareLocal(fs, p->name, p->type, p->line);
+  unsigned first = fs->freeReg;
+  for (Param* p = fn->params; p; p = p->next) DeclareLocal(fs, p->name, p->type, p->line);
+  unsigned reg = first;
+  for (Param* p = fn->params; p; p = p->next, ++reg) {
+    if (p->defaultValue) {
+      SetLine(fs, p->line);
+      unsigned mark = fs->freeReg;
+      unsigned test = Temp(fs);
+      // null on the left: an object's own == operator must not decide what is missing.
+      Emit(fs, Encode(OP_LOADNULL, test, 1, 0));
+      Emit(fs, Encode(OP_EQ, test, test, reg));
+      uint32_t skip = EmitJump(fs, OP_JMPF, test);
+      ExprTo(p->defaultValue, fs, reg);
+      PatchHere(fs, skip);
+      fs->freeReg = mark;
+    }
     if (p->type) Emit(fs, Encode(OP_CONV, reg, reg, p->type));
   }
 }
@@ -377,6 +393,13 @@ bool CodeGen::StaticPath(Expr* e, FuncState* fs, ResolvedName* out) {
   if (e->kind != E_MEMBER || !e->object) return false;
   ResolvedName head;
   if (!StaticPath(e->object, fs, &head)) return false;
+  if (head.kind == R_NONE) {  // already reported
+    *out = head;
+    return true;
+  }
+  // Past a value (a static field, a namespace variable, an enum member, a function) the path
+  // ends: the rest reads members of that value when the program runs.
+  if (head.kind != R_CLASS && head.kind != R_ENUM && head.kind != R_NAMESPACE) return false;
   ResolvedName r{};
   std::u16string member = NameText(e->name);
   r.qualified = head.qualified + u"." + member;

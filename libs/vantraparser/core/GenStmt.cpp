@@ -203,27 +203,93 @@ void CodeGen::SwitchStatement(Stmt* s, FuncState* fs) {
   LeaveBlock(fs);
 }
 
+// try body [finally copy] JMP end
+// catch: catch body [finally copy] JMP end          (a catch body is guarded by the rethrow)
+// rethrow: finally copy, THROW                       (only with a finally block)
+// A finally block is inlined on every way out: the ends of the body and of the catch body, each
+// return, break and continue that leaves the try, and the rethrow of anything thrown.
 void CodeGen::TryStatement(Stmt* s, FuncState* fs) {
+  TryContext ctx{s->finallyBody, fs->loops.size(), {}};
+  std::vector<uint32_t> toEnd;
+  fs->tries.push_back(&ctx);
   uint32_t start = static_cast<uint32_t>(fs->code.size());
   if (s->body) Statement(s->body, fs);
   uint32_t end = static_cast<uint32_t>(fs->code.size());
-  uint32_t toEnd = EmitJump(fs, OP_JMP, 0);
-  uint32_t handler = static_cast<uint32_t>(fs->code.size());
-  EnterBlock(fs);
-  unsigned reg = DeclareLocal(fs, s->flag ? s->name : Str{nullptr, 0}, 0, s->line);
-  if (s->other) Statement(s->other, fs);
-  LeaveBlock(fs);
-  PatchHere(fs, toEnd);
+  fs->tries.pop_back();
+  if (ctx.finallyBody) Statement(ctx.finallyBody, fs);
+  toEnd.push_back(EmitJump(fs, OP_JMP, 0));
+  uint32_t catchStart = 0, catchEnd = 0, handler = 0;
+  unsigned reg = 0;
+  if (s->other) {
+    handler = static_cast<uint32_t>(fs->code.size());
+    EnterBlock(fs);
+    reg = DeclareLocal(fs, s->flag ? s->name : Str{nullptr, 0}, 0, s->line);
+    if (ctx.finallyBody) fs->tries.push_back(&ctx);
+    catchStart = static_cast<uint32_t>(fs->code.size());
+    Statement(s->other, fs);
+    catchEnd = static_cast<uint32_t>(fs->code.size());
+    if (ctx.finallyBody) fs->tries.pop_back();
+    LeaveBlock(fs);
+    if (ctx.finallyBody) {
+      Statement(ctx.finallyBody, fs);
+      toEnd.push_back(EmitJump(fs, OP_JMP, 0));
+    }
+  }
+  uint32_t rethrow = 0;
+  unsigned thrown = 0;
+  if (ctx.finallyBody) {
+    rethrow = static_cast<uint32_t>(fs->code.size());
+    EnterBlock(fs);
+    thrown = DeclareLocal(fs, Str{nullptr, 0}, 0, s->line);
+    Statement(ctx.finallyBody, fs);
+    Emit(fs, Encode(OP_THROW, thrown, 0, 0));
+    LeaveBlock(fs);
+  }
+  for (uint32_t jump : toEnd) PatchHere(fs, jump);
+  if (s->other) AddHandler(fs, start, end, ctx.gaps, handler, reg);
+  else AddHandler(fs, start, end, ctx.gaps, rethrow, thrown);
+  if (s->other && ctx.finallyBody) AddHandler(fs, catchStart, catchEnd, ctx.gaps, rethrow, thrown);
+}
+
+// One handler entry per piece of [start, end) that lies outside the gaps.
+void CodeGen::AddHandler(FuncState* fs, uint32_t start, uint32_t end,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& gaps, uint32_t handler, unsigned reg) {
+  for (const auto& gap : gaps) {
+    if (gap.first >= end || gap.second <= start) continue;
+    if (gap.first > start) fs->handlers.push_back(HandlerEntry{start, gap.first, handler, reg});
+    start = gap.second > start ? gap.second : start;
+  }
   if (end > start) fs->handlers.push_back(HandlerEntry{start, end, handler, reg});
+}
+
+// Inlines the finally blocks of the tries from the innermost down to tries[outermost], for a
+// jump or return that leaves them. Each copy runs outside its own try and the tries within it,
+// so a throw in it goes to the handlers around them.
+void CodeGen::RunFinallyBlocks(FuncState* fs, size_t outermost, uint32_t line) {
+  std::vector<TryContext*> active = fs->tries;
+  bool ran = false;
+  for (size_t k = active.size(); k-- > outermost;) {
+    if (!active[k]->finallyBody) continue;
+    fs->tries.assign(active.begin(), active.begin() + k);
+    uint32_t first = static_cast<uint32_t>(fs->code.size());
+    Statement(active[k]->finallyBody, fs);
+    uint32_t last = static_cast<uint32_t>(fs->code.size());
+    for (size_t j = k; j < active.size(); ++j) active[j]->gaps.push_back({first, last});
+    ran = true;
+  }
+  fs->tries = active;
+  if (ran) SetLine(fs, line);
 }
 
 void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {
   if (fs->kind == FK_CONSTRUCTOR) {
     if (s->a) Error(fs, s->line, Msg("a constructor cannot return a value"));
+    RunFinallyBlocks(fs, 0, s->line);
     Emit(fs, Encode(OP_RETURN, 0, 0, 0));
     return;
   }
   if (!s->a) {
+    RunFinallyBlocks(fs, 0, s->line);
     Emit(fs, Encode(OP_RETNULL, 0, 0, 0));
     return;
   }
@@ -235,18 +301,36 @@ void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {
     Emit(fs, Encode(OP_CONV, t, r, fs->returnType));
     r = t;
   }
+  if (!fs->tries.empty()) {
+    // The value is taken before the finally blocks run: they may change the variable.
+    unsigned t = Temp(fs);
+    Emit(fs, Encode(OP_MOVE, t, r, 0));
+    r = t;
+    RunFinallyBlocks(fs, 0, s->line);
+  }
   Emit(fs, Encode(OP_RETURN, r, 0, 0));
 }
 
 void CodeGen::JumpStatement(Stmt* s, FuncState* fs) {
   if (s->kind == S_GOTO) {
+    // Where a label stands is known only at the end of the function, so a jump cannot know
+    // which finally blocks it leaves.
+    for (const TryContext* t : fs->tries)
+      if (t->finallyBody) {
+        Error(fs, s->line, Msg("'goto' cannot be used inside a 'try' that has a 'finally' block"));
+        return;
+      }
     if (s->name.n) fs->gotos.push_back(PendingGoto{s->name, EmitJump(fs, OP_JMP, 0), s->line});
     return;
   }
   bool isBreak = s->kind == S_BREAK;
   for (size_t i = fs->loops.size(); i-- > 0;) {
+    if (!isBreak && fs->loops[i].isSwitch) continue;
+    // The tries inside the loop are left.
+    size_t outermost = 0;
+    while (outermost < fs->tries.size() && fs->tries[outermost]->loopDepth <= i) ++outermost;
+    RunFinallyBlocks(fs, outermost, s->line);
     LoopContext& loop = fs->loops[i];
-    if (!isBreak && loop.isSwitch) continue;
     (isBreak ? loop.breaks : loop.continues).push_back(EmitJump(fs, OP_JMP, 0));
     return;
   }

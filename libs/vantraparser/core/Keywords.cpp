@@ -8,7 +8,7 @@ namespace {
 
 const char16_t* const kKeywordTexts[kKeywordCount] = {
     u"array", u"bool", u"break", u"case", u"catch", u"class", u"continue", u"default", u"delete",
-    u"do", u"double", u"else", u"enum", u"extern", u"false", u"fiber", u"float", u"for",
+    u"do", u"double", u"else", u"enum", u"extern", u"false", u"fiber", u"finally", u"float", u"for",
     u"function", u"get", u"goto", u"if", u"int", u"interface", u"long", u"map", u"money",
     u"namespace", u"new", u"null", u"operator", u"partial", u"property", u"ref", u"return", u"set",
     u"static", u"string", u"super", u"switch", u"this", u"throw", u"true", u"try", u"var",

@@ -33,7 +33,7 @@ class Parser {
   void SkipBody();
   Str TokenStr() const { return Str{cur_.text, cur_.length}; }
   Str StringValue(const Token& t);
-  bool IsName() const { return cur_.kind == T_IDENT || cur_.kind == K_GET || cur_.kind == K_SET; }
+  bool IsName() const { return cur_.kind == T_IDENT || cur_.kind == K_GET || cur_.kind == K_SET || cur_.kind == K_FINALLY; }
   bool ExpectName(Str* name, const char* what);
   bool ExpectMemberName(Str* name);
   Str DottedName(uint32_t* line);

@@ -138,6 +138,12 @@ Param* Parser::Parameters(uint32_t* count) {
   *count = 0;
   while (cur_.kind != P_RPAREN && cur_.kind != T_END) {
     Param* p = arena_->New<Param>();
+    if (cur_.kind == P_DOT && Peek(1).kind == P_DOT && Peek(2).kind == P_DOT) {
+      Advance();
+      Advance();
+      Advance();
+      p->isRest = true;
+    }
     p->isRef = Accept(K_REF);
     if (IsTypeKeyword(cur_.kind) && Peek(1).kind == T_IDENT) {
       p->type = TypeOf(cur_.kind);
@@ -147,6 +153,13 @@ Param* Parser::Parameters(uint32_t* count) {
     }
     p->line = cur_.line;
     if (!ExpectName(&p->name, "a parameter name")) break;
+    if (Accept(P_ASSIGN)) {
+      if (p->isRef || p->isRest) ErrorAt(p->line, Msg(p->isRef ? "a 'ref' parameter cannot have a default value"
+                                                                : "a '...' parameter cannot have a default value"));
+      p->defaultValue = Conditional();
+    }
+    if (p->isRest && (p->isRef || p->type)) ErrorAt(p->line, Msg("a '...' parameter takes neither 'ref' nor a type"));
+    if (p->isRest && cur_.kind == P_COMMA) ErrorAt(p->line, Msg("a '...' parameter must be the last"));
     for (Param* q = head; q; q = q->next)
       if (q->name == p->name) {
         std::u16string m = Msg("parameter ");
@@ -263,16 +276,20 @@ ClassMember* Parser::ClassMemberDecl(ClassDecl* cls) {
     Advance();
     line = cur_.line;
     TokenKind op = cur_.kind;
-    static const char16_t* const kOps[] = {u"+", u"-", u"*", u"/", u"%", u"==", u"!=", u"<", u"<="};
-    static const TokenKind kOpTokens[] = {P_PLUS, P_MINUS, P_STAR, P_SLASH, P_PERCENT, P_EQ, P_NE, P_LT, P_LE};
+    static const char16_t* const kOps[] = {u"+", u"-", u"*", u"/", u"%", u"==", u"!=", u"<", u"<=", u">", u">=", u"~"};
+    static const TokenKind kOpTokens[] = {P_PLUS, P_MINUS, P_STAR, P_SLASH, P_PERCENT, P_EQ, P_NE, P_LT, P_LE, P_GT, P_GE, P_TILDE};
     const char16_t* text = nullptr;
-    for (unsigned i = 0; i < 9; ++i)
+    for (unsigned i = 0; i < 12; ++i)
       if (kOpTokens[i] == op) text = kOps[i];
     if (!text) {
-      ErrorExpected("an operator (+ - * / % == != < <=)");
+      ErrorExpected("an operator (+ - * / % == != < <= > >= ~)");
       return nullptr;
     }
     Advance();
+    // Unary operators have no parameter: "~" always, "-" when its list is empty ("u-" in the
+    // member table, apart from the binary one).
+    bool unary = op == P_TILDE || (op == P_MINUS && cur_.kind == P_LPAREN && Peek(1).kind == P_RPAREN);
+    if (op == P_MINUS && unary) text = u"u-";
     Str name{text, 0};
     while (text[name.n]) ++name.n;
     ClassMember* m = arena_->New<ClassMember>();
@@ -280,7 +297,8 @@ ClassMember* Parser::ClassMemberDecl(ClassDecl* cls) {
     m->line = line;
     m->name = name;
     m->fn = FunctionRest(FK_OPERATOR, name, line, 0, !cls->isInterface);
-    if (m->fn->paramCount != 1) ErrorAt(line, Msg("an operator takes exactly one parameter"));
+    if (unary && m->fn->paramCount != 0) ErrorAt(line, Msg("a unary operator takes no parameter"));
+    else if (!unary && m->fn->paramCount != 1) ErrorAt(line, Msg("an operator takes exactly one parameter"));
     return m;
   }
   uint8_t type = 0;

@@ -302,7 +302,7 @@ Expr* Parser::Primary() {
       Advance();
       if (cur_.kind != P_DOT && cur_.kind != P_LPAREN) Error("'super' must be followed by '.' or '('");
       return NewExpr(E_SUPER, line);
-    case T_IDENT: case K_GET: case K_SET:
+    case T_IDENT: case K_GET: case K_SET: case K_FINALLY:
       e = NewExpr(E_NAME, line);
       e->name = TokenStr();
       Advance();

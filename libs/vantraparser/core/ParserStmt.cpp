@@ -290,19 +290,29 @@ Stmt* Parser::TryStatement() {
     return s;
   }
   s->body = Block();
-  if (!Accept(K_CATCH)) {
-    ErrorExpected("'catch' after the try block");
+  // "finally" names a variable elsewhere; here it is the cleanup block, which no statement
+  // could otherwise start with ("name {").
+  bool hasFinally = cur_.kind == K_FINALLY && Peek(1).kind == P_LBRACE;
+  if (!hasFinally && !Accept(K_CATCH)) {
+    ErrorExpected("'catch' or 'finally' after the try block");
     return s;
   }
-  if (Accept(P_LPAREN)) {
-    s->flag = ExpectName(&s->name, "the catch variable");
-    Expect(P_RPAREN, "')' after the catch variable");
+  if (!hasFinally) {
+    if (Accept(P_LPAREN)) {
+      s->flag = ExpectName(&s->name, "the catch variable");
+      Expect(P_RPAREN, "')' after the catch variable");
+    }
+    if (cur_.kind != P_LBRACE) {
+      ErrorExpected("'{' after 'catch'");
+      return s;
+    }
+    s->other = Block();
+    hasFinally = cur_.kind == K_FINALLY && Peek(1).kind == P_LBRACE;
   }
-  if (cur_.kind != P_LBRACE) {
-    ErrorExpected("'{' after 'catch'");
-    return s;
+  if (hasFinally) {
+    Advance();
+    s->finallyBody = Block();
   }
-  s->other = Block();
   return s;
 }
 

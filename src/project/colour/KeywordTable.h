@@ -11,7 +11,7 @@ struct KEYWORD_ENTRY {
 
 // Language keywords, then built-in functions, then the JSON built-ins.
 extern const KEYWORD_ENTRY g_keywordTable[];
-constexpr int kKeywordCount = 160;
-constexpr int kLanguageKeywordCount = 48;
-constexpr int kBuiltinFunctionCount = 96;
+constexpr int kKeywordCount = 169;
+constexpr int kLanguageKeywordCount = 49;
+constexpr int kBuiltinFunctionCount = 104;
 constexpr int kJsonBuiltinCount = 16;
