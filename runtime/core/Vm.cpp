@@ -96,6 +96,14 @@ int CVm::CallValue(const Value& fn, const Value* args, unsigned count, Value* re
   if (f->stack.size() < need) f->stack.resize(need * 2);
   f->stack[slot] = fn;
   for (unsigned i = 0; i < count; ++i) f->stack[slot + 1 + i] = args[i];
+  // A call back from native code is a safe point. A built-in that calls the script in a loop (an
+  // operator from min, a comparer from sort) would otherwise reach none while the callee has no
+  // loop of its own: the heap would grow past its limit unchecked and no run budget would end it.
+  // Native callers root what they hold across the call, as they must for a callee that loops.
+  if (heap_.Bytes() > heap_.Threshold()) {
+    int st = CheckMemory();
+    if (st != ST_OK) return st;
+  }
   size_t depth = f->frames.size();
   bool pushed;
   int st = SetupCall(f, slot, count, &pushed);
