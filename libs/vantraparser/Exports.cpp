@@ -48,10 +48,12 @@ VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream*
     unsigned int maxErrors = 100;
     unsigned int asked = 0;
     if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
+    unsigned int debugNames = 0;
+    if (status && FAILED(status->QueryOption(VP_OPTION_DEBUG_NAMES, &debugNames))) debugNames = 0;
     CFileLoader loader(status);
     CStatusSink sink(status);
     std::vector<uint8_t> bytes;
-    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
+    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes, nullptr, debugNames == 1);
     if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
   }
   if (status) status->EndCompile(hr);
