@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugHook.h"
 #include "Objects.h"
 
 namespace vantra {
@@ -127,6 +128,13 @@ class CVm {
   bool Collect();
   int CheckMemory();
 
+  // Debugging: the session the interpreter's traps call (null: none). Breakpoints patch the
+  // loaded code in place, and the inspector reads globals and fibers while the program stops.
+  void SetDebugger(IVmDebugger* debugger) { debugger_ = debugger; }
+  Program& MutableProg() { return prog_; }
+  std::vector<Value>& Globals() { return globals_; }
+  const std::vector<GcFiber*>& LiveFibers() const { return fibers_; }
+
  private:
   friend class CInterpreter;
   int Execute(GcFiber* f, size_t stopDepth);
@@ -168,6 +176,7 @@ class CVm {
   bool traceCaptured_ = false;
   bool halted_ = false;  // over the run budget: no handler catches, every fiber fails
   std::u16string uncaught_;
+  IVmDebugger* debugger_ = nullptr;
 };
 
 // Number formatting shared by the string form and the built-ins.
