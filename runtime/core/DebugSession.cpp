@@ -194,11 +194,14 @@ bool CDebugSession::StepDone(GcFiber* f) {
   uint32_t file, line;
   bool rowStart;
   DebugLineAt(*fr.fn, fr.ipc, &file, &line, &rowStart);
-  bool newLine = rowStart && (file != stepFile_ || line != stepLine_);
+  bool newLine = rowStart && (file != stepFile_ || line != stepLine_ || fr.fn != stepFn_);
+  // A jump back to the start of the same line is the next pass of a loop written on one line:
+  // a step ends there too, or it would never end.
+  bool again = rowStart && depth == stepDepth_ && fr.fn == stepFn_ && fr.ipc <= stepIpc_;
   switch (step_) {
     case SK_OUT: return depth < stepDepth_;
-    case SK_OVER: return depth < stepDepth_ || (depth == stepDepth_ && newLine);
-    case SK_IN: return depth < stepDepth_ || (depth > stepDepth_ && rowStart) || newLine;
+    case SK_OVER: return depth < stepDepth_ || (depth == stepDepth_ && (newLine || again));
+    case SK_IN: return depth < stepDepth_ || (depth > stepDepth_ && rowStart) || newLine || again;
     default: return false;
   }
 }
@@ -235,7 +238,8 @@ int CDebugSession::OnTrap(CVm&, GcFiber* f, uint32_t* word) {
     std::lock_guard<std::mutex> hold(lock_);
     ApplyLocked();
   }
-  if ((*word & 0xFF) == kTrapOpcode) {
+  bool patched = (*word & 0xFF) == kTrapOpcode;
+  if (patched) {
     // The code as it is now: patches applied since the fetch may have moved or removed the
     // site. Only this thread changes them while the program runs, so no lock is needed here.
     uint32_t current = fr.fn->code[fr.ipc];
@@ -256,8 +260,10 @@ int CDebugSession::OnTrap(CVm&, GcFiber* f, uint32_t* word) {
     reason = "step";
   }
   if (!hits.empty() && (!reason || reason[0] != 'e')) reason = "breakpoint";
+  // Only an instruction that came through the trap table may switch it back: a breakpoint's
+  // own trap leaves it alone, so a condition tested on every pass costs no lock.
   if (reason) Stop(f, reason, std::u16string(), hits);
-  else if (step_ == SK_NONE) UpdateTrap();
+  else if (step_ == SK_NONE && !patched) UpdateTrap();
   return ST_OK;
 }
 
@@ -298,6 +304,8 @@ void CDebugSession::Stop(GcFiber* f, const char* reason, const std::u16string& t
     bool rowStart;
     stepFiber_ = f;
     stepDepth_ = f->frames.size();
+    stepFn_ = fr.fn;
+    stepIpc_ = fr.ipc;
     DebugLineAt(*fr.fn, fr.ipc, &stepFile_, &stepLine_, &rowStart);
   }
   UpdateTrap();

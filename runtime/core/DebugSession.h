@@ -121,7 +121,8 @@ class CDebugSession : public IVmDebugger {
   StepKind step_ = SK_NONE;
   GcFiber* stepFiber_ = nullptr;
   size_t stepDepth_ = 0;
-  uint32_t stepFile_ = 0, stepLine_ = 0;
+  uint32_t stepFile_ = 0, stepLine_ = 0, stepIpc_ = 0;
+  const FunctionInfo* stepFn_ = nullptr;
 };
 
 // The file and line of the instruction at pc, and whether a line-table row starts there.

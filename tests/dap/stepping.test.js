@@ -47,3 +47,20 @@ test('stepping to the end of the program ends it with its exit code', { timeout:
   assert.strictEqual((await exited).body.exitCode, 7);
   await t.finish(dc);
 });
+
+test('a step in a loop whose body is one line ends at its next pass', { timeout: 120000 }, async () => {
+  const dc = await t.connect();
+  await t.startSpinning(dc);
+  const paused = await t.stopAfter(dc, () => dc.pauseRequest({ threadId: 1 }));
+  const turns = async (frames) => Number((await dc.evaluateRequest({ expression: 'turns', frameId: frames[0].id })).body.result);
+  const seen = [await turns(paused.frames)];
+  for (const step of ['next', 'next', 'stepIn']) {
+    const stop = await t.stopAfter(dc, () => dc.send(step, { threadId: 1 }));
+    assert.strictEqual(stop.event.reason, 'step');
+    assert.deepStrictEqual(t.stackOf(stop.frames), ['<chunk>:5']);
+    seen.push(await turns(stop.frames));
+  }
+  // Each step is one pass (the first may end the pass the pause interrupted).
+  assert.ok(seen[1] - seen[0] <= 1 && seen[2] - seen[1] === 1 && seen[3] - seen[2] === 1, `turns ${seen}`);
+  await t.finish(dc);
+});
