@@ -13,12 +13,19 @@ missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# Node and npm run the debug adapter's tests; a machine may have them from elsewhere than Debian.
+command -v node >/dev/null && command -v npm >/dev/null || missing="$missing nodejs npm"
 if [ -n "$missing" ]; then
   echo "Installing:$missing"
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+# The published debug-protocol test client, at the version package-lock.json pins.
+if [ ! -d "$root/tests/dap/node_modules/@vscode/debugadapter-testsupport" ]; then
+  (cd "$root/tests/dap" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 if [ ! -f "$build/build.ninja" ]; then

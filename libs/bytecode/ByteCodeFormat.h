@@ -2,6 +2,7 @@
 // Constants of the byte-code file (docs/bytecode.md): header, section tags and record flags.
 // Shared by the compiler and the runtime. Portable: no Windows headers.
 #include <cstdint>
+#include <string>
 
 namespace vantra {
 
@@ -23,6 +24,8 @@ constexpr uint32_t kTagConstants = SectionTag('C', 'N', 'S', 'T');
 constexpr uint32_t kTagGlobals = SectionTag('G', 'L', 'O', 'B');
 constexpr uint32_t kTagFunctions = SectionTag('F', 'U', 'N', 'C');
 constexpr uint32_t kTagClasses = SectionTag('C', 'L', 'A', 'S');
+// Optional, after the five: the names of each function's locals, for debuggers.
+constexpr uint32_t kTagLocals = SectionTag('L', 'O', 'C', 'L');
 
 enum ConstKind : uint32_t { CK_INT = 1, CK_DOUBLE = 2, CK_STRING = 3, CK_MONEY = 4 };
 
@@ -44,6 +47,12 @@ enum MemberKind : uint32_t { MK_METHOD = 1, MK_GETTER = 2, MK_SETTER = 3, MK_OPE
 // A function's line table row: from instruction pc on, the code is from this file and line.
 struct LineEntry {
   uint32_t pc, file, line;
+};
+
+// A named local of a function: register reg holds it for the instructions in [start, end).
+struct LocalRange {
+  std::u16string name;
+  uint32_t reg, start, end;
 };
 
 // A function's handler table row: a throw in [start, end) lands at handler with the value in reg.

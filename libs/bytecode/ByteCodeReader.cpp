@@ -253,6 +253,23 @@ bool ReadSection(int which, Cursor& p, Module* m, std::string* error) {
   return p.Left() == 0 || Fail(error, "section longer than its table");
 }
 
+// LOCL: per function, its named locals. Only a compile for a debugger writes it.
+bool ReadLocals(Cursor& p, Module* m, std::string* error) {
+  uint32_t count;
+  if (!p.U32(&count) || count != m->functions.size()) return Fail(error, "bad local-name table");
+  for (RFunction& f : m->functions) {
+    uint32_t n;
+    if (!p.U32(&n) || n > p.Left() / 16) return Fail(error, "bad local-name table");
+    for (uint32_t i = 0; i < n; ++i) {
+      LocalRange l;
+      if (!p.Text(&l.name) || !p.U32(&l.reg) || !p.U32(&l.start) || !p.U32(&l.end)) return Fail(error, "bad local name");
+      if (l.reg >= f.registers || l.start > l.end || l.end > f.code.size()) return Fail(error, "bad local range");
+      f.locals.push_back(std::move(l));
+    }
+  }
+  return p.Left() == 0 || Fail(error, "section longer than its table");
+}
+
 }  // namespace
 
 bool ReadByteCode(const uint8_t* data, size_t size, Module* m, std::string* error) {
@@ -273,6 +290,7 @@ bool ReadByteCode(const uint8_t* data, size_t size, Module* m, std::string* erro
   if (total != size) return Fail(error, "size in the header differs from the file's");
   Cursor c(data + kHeaderSize, size - kHeaderSize);
   bool seen[5] = {};
+  bool seenLocals = false;
   for (uint32_t s = 0; s < sections; ++s) {
     uint32_t tag, length;
     if (!c.U32(&tag) || !c.U32(&length) || length > c.Left() || (length & 3)) return Fail(error, "bad section");
@@ -282,6 +300,14 @@ bool ReadByteCode(const uint8_t* data, size_t size, Module* m, std::string* erro
     int which = -1;
     for (int t = 0; t < 5; ++t)
       if (kSectionOrder[t] == tag) which = t;
+    if (tag == kTagLocals) {
+      // Read once the functions are known; it names their registers and code ranges.
+      if (!seen[3]) return Fail(error, "section out of order");
+      if (seenLocals) return Fail(error, "repeated section");
+      seenLocals = true;
+      if (!ReadLocals(p, m, error)) return false;
+      continue;
+    }
     if (which < 0) continue;  // a later minor version's section
     for (int t = 0; t < which; ++t)
       if (!seen[t]) return Fail(error, "section out of order");

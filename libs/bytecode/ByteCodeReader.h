@@ -28,6 +28,7 @@ struct RFunction {
   std::vector<uint32_t> code;
   std::vector<LineEntry> lines;
   std::vector<HandlerEntry> handlers;
+  std::vector<LocalRange> locals;  // empty unless the file has the LOCL section
 };
 
 struct RMember {

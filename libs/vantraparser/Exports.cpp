@@ -43,11 +43,14 @@ HRESULT CompileWith(const wchar_t* sourcePath, const VpSourceText* texts, unsign
   unsigned int maxErrors = 100;
   unsigned int asked = 0;
   if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
+  // Names of locals for a debugger, only when asked: an ordinary compile's bytes stay the same.
+  unsigned int debugNames = 0;
+  if (status && FAILED(status->QueryOption(VP_OPTION_DEBUG_NAMES, &debugNames))) debugNames = 0;
   CFileLoader loader(status);
   loader.UseTexts(texts, count);
   CStatusSink sink(status);
   std::vector<uint8_t> bytes;
-  HRESULT hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
+  HRESULT hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes, nullptr, debugNames == 1);
   if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
   return hr;
 }

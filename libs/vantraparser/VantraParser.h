@@ -36,6 +36,7 @@ struct IVantraCompilerStatus {
 
 // QueryOption ids.
 #define VP_OPTION_MAX_ERRORS 1  // stop after this many errors (default 100)
+#define VP_OPTION_DEBUG_NAMES 2  // 1: add the names of locals (the LOCL section) for a debugger
 
 // {6b0f4d6e-2a8c-4f0e-9d4b-8a51c3e7a2f1}
 inline constexpr IID IID_IVantraDefinitionList = {0x6b0f4d6e, 0x2a8c, 0x4f0e, {0x9d, 0x4b, 0x8a, 0x51, 0xc3, 0xe7, 0xa2, 0xf1}};

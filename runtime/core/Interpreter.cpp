@@ -9,7 +9,36 @@
 #include "NumericRange.h"
 #include "Vm.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace vantra {
+
+namespace {
+// The dispatch tables (filled by the first Execute, which alone knows the label addresses):
+// g_dispatch is the one the loop jumps through; g_handlers always holds the instructions' own
+// handlers, g_trap the trap's address. Entries are atomic because a debugger's thread switches
+// them while the loop runs; a relaxed load is a plain load.
+std::atomic<void*> g_dispatch[256];
+void* g_handlers[256];
+void* g_trap = nullptr;
+std::atomic<bool> g_tablesReady{false};
+bool g_trapAll = false;
+std::mutex g_tableLock;
+
+void FillDispatch() {
+  for (unsigned i = 0; i < 256; ++i)
+    g_dispatch[i].store(g_trapAll ? g_trap : g_handlers[i], std::memory_order_relaxed);
+  g_dispatch[kTrapOpcode].store(g_trap, std::memory_order_relaxed);
+}
+}  // namespace
+
+void SetTrapAll(bool on) {
+  std::lock_guard<std::mutex> hold(g_tableLock);
+  if (g_trapAll == on) return;
+  g_trapAll = on;
+  if (g_tablesReady.load(std::memory_order_acquire)) FillDispatch();
+}
 
 int CVm::PushFrame(GcFiber* f, const FunctionInfo* fn, GcFunction* closure, uint32_t base,
                    uint32_t result, unsigned count) {
@@ -135,29 +164,26 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 // through a table of label addresses, which the processor predicts far better than one
 // shared indirect jump.
 #if defined(__GNUC__)
-  // Label addresses exist only inside this function, so the table is filled here, once, under
-  // a lock: machines on several threads (the in-process engine) may start together.
-  static void* dispatch[256];
-  static std::atomic<bool> dispatchReady{false};
-  if (!dispatchReady.load(std::memory_order_acquire)) {
-    static std::mutex fillLock;
-    std::lock_guard<std::mutex> hold(fillLock);
-    if (!dispatchReady.load(std::memory_order_relaxed)) {
-      for (void*& d : dispatch) d = &&L_DEFAULT;
-#define VX_OP(name, shape) dispatch[OP_##name] = &&L_OP_##name;
+  if (!g_tablesReady.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(g_tableLock);
+    if (!g_tablesReady.load(std::memory_order_relaxed)) {
+      for (void*& d : g_handlers) d = &&L_DEFAULT;
+#define VX_OP(name, shape) g_handlers[OP_##name] = &&L_OP_##name;
 #include "OpcodeList.h"
 #undef VX_OP
-      dispatchReady.store(true, std::memory_order_release);
+      g_trap = &&L_TRAP;
+      FillDispatch();
+      g_tablesReady.store(true, std::memory_order_release);
     }
   }
-#define VM_SWITCH(x) goto* dispatch[x];
+#define VM_SWITCH(x) goto* g_dispatch[x].load(std::memory_order_relaxed);
 #define VM_CASE(op) L_##op:
 #define VM_DEFAULT L_DEFAULT:
 #define VM_NEXT                      \
   do {                               \
     ip = pc;                         \
     w = *pc++;                       \
-    goto* dispatch[w & 0xFF];        \
+    goto* g_dispatch[w & 0xFF].load(std::memory_order_relaxed); \
   } while (0)
 #else
 #define VM_SWITCH(x) switch (x)
@@ -248,6 +274,16 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
   for (;;) {
     ip = pc;
     w = *pc++;
+#if !defined(__GNUC__)
+    // Without the label table every instruction passes here; only a debugger's patch or its
+    // stepping brings the trap into play.
+    if (debugger_) {
+      VM_SAVE();
+      st = debugger_->OnTrap(*this, f, &w);
+      VM_RELOAD();
+      if (st != ST_OK) goto on_status;
+    }
+#endif
     VM_SWITCH(w & 0xFF) {
       VM_CASE(OP_NOP) VM_NEXT;
       VM_CASE(OP_MOVE) R[A_] = R[B_]; VM_NEXT;
@@ -662,13 +698,29 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
     }
     continue;
 
+#if defined(__GNUC__)
+  L_TRAP:
+    // A patched breakpoint, or any instruction while the debugger steps or pauses. A machine
+    // without a debugger (another one in this process) runs the instruction as it is.
+    if (debugger_) {
+      VM_SAVE();
+      st = debugger_->OnTrap(*this, f, &w);
+      VM_RELOAD();
+      if (st != ST_OK) goto on_status;
+    }
+    goto* g_handlers[w & 0xFF];
+#endif
+
   on_status:
     if (st == ST_YIELD) {
       // Only built-ins give way, and CALLB handles that itself; anything else is refused there.
       st = Error("cannot wait here");
     }
     // Unwind: the throwing instruction's frame first, then each caller at its call site.
-    if (!traceCaptured_) CaptureTrace(f);
+    if (!traceCaptured_) {
+      if (debugger_ && st == ST_THROW) debugger_->OnThrow(*this, f);
+      CaptureTrace(f);
+    }
     for (;;) {
       fr = &f->frames.back();
       const HandlerEntry* found = nullptr;

@@ -92,6 +92,7 @@ bool LoadProgram(const uint8_t* data, size_t size, Program* out, std::string* er
     f.code.push_back(Encode(OP_RETNULL, 0, 0, 0));
     f.lines = std::move(from.lines);
     f.handlers = std::move(from.handlers);
+    f.locals = std::move(from.locals);
     f.displayName = out->constants[f.name].s;
     f.callCache.assign(f.code.size(), CallSiteCache());
   }

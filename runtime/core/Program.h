@@ -27,6 +27,7 @@ struct FunctionInfo {
   std::vector<uint32_t> code;
   std::vector<LineEntry> lines;
   std::vector<HandlerEntry> handlers;
+  std::vector<LocalRange> locals;  // named registers, when compiled for a debugger
   std::u16string displayName;
   mutable std::vector<CallSiteCache> callCache;  // sized like code when loaded
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugHook.h"
 #include "Objects.h"
 
 namespace vantra {
@@ -161,6 +162,13 @@ class CVm {
   bool Collect();
   int CheckMemory();
 
+  // Debugging: the session the interpreter's traps call (null: none). Breakpoints patch the
+  // loaded code in place, and the inspector reads globals and fibers while the program stops.
+  void SetDebugger(IVmDebugger* debugger) { debugger_ = debugger; }
+  Program& MutableProg() { return prog_; }
+  std::vector<Value>& Globals() { return globals_; }
+  const std::vector<GcFiber*>& LiveFibers() const { return fibers_; }
+
  private:
   friend class CInterpreter;
   int Execute(GcFiber* f, size_t stopDepth);
@@ -204,6 +212,7 @@ class CVm {
   bool exiting_ = false;  // halted by exit(): Run gives exitCode_ and reports nothing
   int exitCode_ = 0;
   std::u16string uncaught_;
+  IVmDebugger* debugger_ = nullptr;
 };
 
 // Number formatting shared by the string form and the built-ins.

@@ -1,5 +1,6 @@
 #include "ConsoleEngine.h"
 
+#include "DapServer.h"
 #include "EngineRun.h"
 #include "ProgramSource.h"
 
@@ -60,6 +61,8 @@ class CConsoleHost : public CEngineHost {
 }  // namespace
 
 int RunConsoleEngine(bool embedded) {
+  int adapterCode;
+  if (!embedded && RunDebugAdapter(true, &adapterCode)) return adapterCode;
   CStreamSink out(STD_OUTPUT_HANDLE);
   CStreamSink err(STD_ERROR_HANDLE);
   ProgramSource source;

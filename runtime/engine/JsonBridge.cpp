@@ -3,7 +3,7 @@
 // own values.
 #include <cstdio>
 
-#include "Dovrix.h"
+#include "DovrixAccess.h"
 #include "EngineHost.h"
 
 namespace vantra {
@@ -152,5 +152,14 @@ int CEngineHost::JsonParse(CVm& vm, const std::u16string& text, Value* result) {
   if (FAILED(hr)) return vm.Error("JSONParse: cannot read the document (0x%08lX)", static_cast<unsigned long>(hr));
   return ST_OK;
 }
+
+HRESULT DovrixParse(const std::u16string& text, IJSONValue** value) {
+  *value = nullptr;
+  CDovrix& d = Dovrix();
+  if (!d.Load()) return E_NOINTERFACE;
+  return d.parse(0, WideChars(text), UINT(text.size()), value);
+}
+
+std::u16string DovrixTake(RStr s) { return Dovrix().Take(s); }
 
 }  // namespace vantra

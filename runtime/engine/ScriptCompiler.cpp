@@ -11,6 +11,7 @@ namespace {
 
 class CErrorCollector : public IVantraCompilerStatus {
  public:
+  explicit CErrorCollector(bool debugNames) : debugNames_(debugNames) {}
   std::wstring text;
   void STDMETHODCALLTYPE BeginFile(const wchar_t*) override {}
   void STDMETHODCALLTYPE EndCompile(HRESULT) override {}
@@ -30,12 +31,19 @@ class CErrorCollector : public IVantraCompilerStatus {
     }
     text += L"\n";
   }
-  HRESULT STDMETHODCALLTYPE QueryOption(unsigned int, unsigned int*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryOption(unsigned int id, unsigned int* value) override {
+    if (id != VP_OPTION_DEBUG_NAMES) return E_NOTIMPL;
+    *value = debugNames_ ? 1 : 0;
+    return S_OK;
+  }
+
+ private:
+  bool debugNames_;
 };
 
 }  // namespace
 
-HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std::wstring* errors) {
+HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std::wstring* errors, bool debugNames) {
   errors->clear();
   std::wstring dll = ModuleFolder() + L"VantraParser.dll";
   HMODULE module = LoadLibraryW(dll.c_str());
@@ -50,7 +58,7 @@ HRESULT CompileScript(const std::wstring& path, std::vector<uint8_t>* bytes, std
     return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   }
   CByteSink sink;
-  CErrorCollector status;
+  CErrorCollector status(debugNames);
   HRESULT hr = compile(path.c_str(), 0, &sink, 0, &status, 0);
   if (FAILED(hr)) {
     *errors = status.text;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "DapServer.h"
 #include "EngineRun.h"
 #include "ProgramSource.h"
 
@@ -126,6 +127,9 @@ DWORD WINAPI RunProgramThread(void* param) {
 }  // namespace
 
 int RunWindowEngine(HINSTANCE instance, bool embedded) {
+  // Under the debugger the output goes to the client as events, so no window is made.
+  int adapterCode;
+  if (!embedded && RunDebugAdapter(false, &adapterCode)) return adapterCode;
   CRun run;
   std::wstring loadError;
   if (!(embedded ? LoadEmbeddedSource(&run.source, &loadError) : LoadScriptSource(&run.source, &loadError))) {

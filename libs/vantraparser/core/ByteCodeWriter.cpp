@@ -148,6 +148,21 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
     w.Words(interfaceNames[i]);
   }
   w.EndSection(s);
+  if (program.debugNames) {
+    s = w.BeginSection(kTagLocals);
+    w.U32(static_cast<uint32_t>(program.functions.size()));
+    for (const FuncEntry& f : program.functions) {
+      w.U32(static_cast<uint32_t>(f.locals.size()));
+      for (const LocalRange& l : f.locals) {
+        w.Text(l.name);
+        w.U32(l.reg);
+        w.U32(l.start);
+        w.U32(l.end);
+      }
+    }
+    w.EndSection(s);
+    w.Patch(24, 6);
+  }
   w.Patch(20, static_cast<uint32_t>(out->size()));
 }
 

@@ -15,6 +15,7 @@ struct LocalVar {
   Str name;  // empty for hidden registers (loop iterators, switch values)
   uint8_t reg;
   uint8_t type;
+  uint32_t range = 0xFFFFFFFFu;  // its entry in FuncState::ranges
 };
 
 struct LoopContext {
@@ -52,6 +53,7 @@ struct FuncState {
   std::vector<LineEntry> lines;
   std::vector<HandlerEntry> handlers;
   std::vector<LocalVar> locals;
+  std::vector<LocalRange> ranges;  // every named local with the code it lives in
   std::vector<uint32_t> blockStarts;
   std::vector<std::u16string> captureNames;  // lambdas: what each upvalue captured
   std::vector<uint32_t> captures;

@@ -76,6 +76,8 @@ void CodeGen::EnterBlock(FuncState* fs) { fs->blockStarts.push_back(static_cast<
 void CodeGen::LeaveBlock(FuncState* fs) {
   uint32_t start = fs->blockStarts.back();
   fs->blockStarts.pop_back();
+  for (size_t i = start; i < fs->locals.size(); ++i)
+    if (fs->locals[i].range != 0xFFFFFFFFu) fs->ranges[fs->locals[i].range].end = static_cast<uint32_t>(fs->code.size());
   fs->locals.resize(start);
   fs->freeReg = fs->locals.empty() ? (fs->hasThis ? 1 : 0) : fs->locals.back().reg + 1u;
 }
@@ -100,6 +102,12 @@ void CodeGen::BindLocal(FuncState* fs, Str name, uint8_t type, unsigned reg, uin
       }
   }
   fs->locals.push_back(LocalVar{name, static_cast<uint8_t>(reg), type});
+  if (name.n) {
+    // Open until its block ends; the function's end closes what is left.
+    fs->locals.back().range = static_cast<uint32_t>(fs->ranges.size());
+    uint32_t here = static_cast<uint32_t>(fs->code.size());
+    fs->ranges.push_back(LocalRange{std::u16string(name.p, name.n), reg, here, 0xFFFFFFFFu});
+  }
   fs->freeReg = reg + 1;
   if (fs->freeReg > fs->maxReg) fs->maxReg = fs->freeReg;
 }

@@ -88,6 +88,7 @@ struct FuncEntry {
   std::vector<uint32_t> code;
   std::vector<LineEntry> lines;
   std::vector<HandlerEntry> handlers;
+  std::vector<LocalRange> locals;  // written only when debugNames is set
 };
 
 struct GlobalEntry {
@@ -129,6 +130,7 @@ struct CompileUnit {
   std::vector<GlobalEntry> globals;
   ConstPool constants;
   bool page = false;
+  bool debugNames = false;  // write the LOCL section (the names of locals) for a debugger
   uint32_t mainFunction = 0xFFFFFFFFu;
 };
 

@@ -158,9 +158,10 @@ bool IsPagePath(const std::u16string& path) {
 }
 
 int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, CompileStatus* status,
-                       uint32_t maxErrors, std::vector<uint8_t>* out, CompileStats* stats) {
+                       uint32_t maxErrors, std::vector<uint8_t>* out, CompileStats* stats, bool debugNames) {
   out->clear();
   CompileUnit program;
+  program.debugNames = debugNames;
   ProgramDiag diag(&program, status, maxErrors);
   std::u16string full;
   int32_t rc = loader->ResolvePath(std::u16string(), path, &full);

@@ -29,6 +29,7 @@ struct CompileStats {
 // Returns 0 with the byte code in `out`, kCompileErrors, or the first read failure's code; `out`
 // is left empty on failure. maxErrors: stop after that many errors (0: no limit).
 int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, CompileStatus* status,
-                       uint32_t maxErrors, std::vector<uint8_t>* out, CompileStats* stats = nullptr);
+                       uint32_t maxErrors, std::vector<uint8_t>* out, CompileStats* stats = nullptr,
+                       bool debugNames = false);
 
 }  // namespace vantra

@@ -53,9 +53,14 @@ void CodeGen::EndFunction(FuncState* fs) {
       Error(fs, g.line, m);
     }
   }
+  uint32_t bodyEnd = static_cast<uint32_t>(fs->code.size());
   if (fs->kind == FK_CONSTRUCTOR) Emit(fs, Encode(OP_RETURN, 0, 0, 0));
   else Emit(fs, Encode(OP_RETNULL, 0, 0, 0));
   FuncEntry& f = p_->functions[fs->entryIndex];
+  // What lived to the end of the body (or was never closed) lives through the return added here.
+  for (LocalRange& r : fs->ranges)
+    if (r.end >= bodyEnd) r.end = static_cast<uint32_t>(fs->code.size());
+  if (p_->debugNames) f.locals = std::move(fs->ranges);
   f.code = std::move(fs->code);
   f.lines = std::move(fs->lines);
   f.handlers = std::move(fs->handlers);
