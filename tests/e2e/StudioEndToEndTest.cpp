@@ -291,12 +291,26 @@ bool OpenProjectFile(StudioProcess& studio, const std::wstring& path) {
 
 // Opens the tree's n-th file with the keyboard: select it, then Return.
 void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
+  // The file dialog is gone before the project has filled its tree: wait for the file's item.
   HWND tree = studio.Tree();
+  HTREEITEM item = nullptr;
+  WaitFor([&] {
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    item = root ? reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)))
+                : nullptr;
+    for (int i = 0; i < fileIndex && item; ++i)
+      item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    return item != nullptr;
+  }, 5000);
   ClickAt(TreeRow(tree, 0), 1);
-  HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
-  for (int i = 0; i < fileIndex && item; ++i)
-    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  // Enter goes to the window with the keyboard focus: on a loaded machine the click may not have
+  // given it to the tree yet, and the key would land elsewhere and open nothing.
+  DWORD treeThread = GetWindowThreadProcessId(tree, nullptr);
+  WaitFor([&] {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(treeThread, &info) && info.hwndFocus == tree;
+  }, 5000);
   SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   PressKey(VK_RETURN);
   Sleep(300);
