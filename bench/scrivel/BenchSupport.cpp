@@ -17,9 +17,11 @@ int CompareTimes(const void* a, const void* b) {
 using SetScrollInfoProc = int(WINAPI*)(HWND, int, LPCSCROLLINFO, BOOL);
 SetScrollInfoProc realSetScrollInfo = nullptr;
 volatile long scrollCalls = 0;
+volatile long scrollRedraws = 0;
 
 int WINAPI CountingSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw) {
   InterlockedIncrement(&scrollCalls);
+  if (redraw) InterlockedIncrement(&scrollRedraws);
   return realSetScrollInfo(window, bar, info, redraw);
 }
 
@@ -127,6 +129,7 @@ bool CountScrollCalls() {
 }
 
 long ScrollCalls() { return scrollCalls; }
+long ScrollRedraws() { return scrollRedraws; }
 
 bool TrackEditorHeap() {
   if (realMalloc) return true;

@@ -60,13 +60,95 @@ void TypeAndPaint(const char* what, HWND editorWindow, double fullPaint) {
   snprintf(label, sizeof(label), "%s: SetScrollInfo calls for %d keys", what, kKeys);
   Report(label, static_cast<double>(calls), "", 20);
   snprintf(label, sizeof(label), "%s: keystroke + paint, median", what);
-  Report(label, median, "ms", 0.5 * fullPaint);
+  Report(label, median, "ms", 0.4 * fullPaint);
   snprintf(label, sizeof(label), "%s: keystroke + paint, worst", what);
   printf("%-62s %10.3f ms\n", label, worst);
   snprintf(label, sizeof(label), "%s: the keystroke alone (WM_CHAR), median", what);
   printf("%-62s %10.3f ms\n", label, Median(keysAlone, kKeys));
   snprintf(label, sizeof(label), "%s: median against the full-screen paint", what);
-  ReportRatio(label, median / fullPaint, 0.5);
+  ReportRatio(label, median / fullPaint, 0.4);
+}
+
+// Ctrl+End as the keyboard gives it: the editor reads Ctrl from the thread's key state.
+void PressControlEnd(HWND editorWindow) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  BYTE control = keys[VK_CONTROL];
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(editorWindow, WM_KEYDOWN, VK_END, 1);
+  keys[VK_CONTROL] = control;
+  SetKeyboardState(keys);
+}
+
+// The paints a user waits for on a text just shown: the first one after SetText, before any
+// other paint has filled a cache, and the one after Ctrl+End jumps to the text's end. Each is
+// one event per load, so the text is loaded kFirstPaintRounds times for a median; the first round
+// is printed apart, as it alone replaces another text (the gutter and the bars change most), and
+// the counts are those of the first round.
+const int kFirstPaintRounds = 5;
+
+struct FIRST_PAINTS {
+  // The first round (into the editor as the earlier text left it) and the median of the rounds.
+  double firstLoad;
+  double afterLoad;
+  double endKey;
+  double afterEnd;
+  long scrollCalls;
+  long scrollRedraws;
+};
+
+HRESULT LoadAndJump(IEditorControl* editor, HWND editorWindow, const wchar_t* text, INT64 length, FIRST_PAINTS* out) {
+  static double afterLoad[kFirstPaintRounds];
+  static double endKey[kFirstPaintRounds];
+  static double afterEnd[kFirstPaintRounds];
+  for (int round = 0; round < kFirstPaintRounds; ++round) {
+    HRESULT hr = editor->SetText(text, length);
+    if (FAILED(hr)) return hr;
+    long callsBefore = ScrollCalls();
+    long redrawsBefore = ScrollRedraws();
+    double start = Now();
+    UpdateWindow(editorWindow);
+    GdiFlush();
+    afterLoad[round] = Now() - start;
+    start = Now();
+    PressControlEnd(editorWindow);
+    endKey[round] = Now() - start;
+    start = Now();
+    UpdateWindow(editorWindow);
+    GdiFlush();
+    afterEnd[round] = Now() - start;
+    if (round == 0) {
+      out->firstLoad = afterLoad[0];
+      out->scrollCalls = ScrollCalls() - callsBefore;
+      out->scrollRedraws = ScrollRedraws() - redrawsBefore;
+    }
+    Pump(100);
+  }
+  out->afterLoad = Median(afterLoad, kFirstPaintRounds);
+  out->endKey = Median(endKey, kFirstPaintRounds);
+  out->afterEnd = Median(afterEnd, kFirstPaintRounds);
+  return S_OK;
+}
+
+void ReportFirstPaints(const char* what, const FIRST_PAINTS& paints, double fullPaint) {
+  char label[160];
+  snprintf(label, sizeof(label), "%s: first paint after SetText, first round", what);
+  printf("%-62s %10.3f ms\n", label, paints.firstLoad);
+  snprintf(label, sizeof(label), "%s: first paint after SetText, median of %d", what, kFirstPaintRounds);
+  printf("%-62s %10.3f ms\n", label, paints.afterLoad);
+  snprintf(label, sizeof(label), "%s: Ctrl+End alone (WM_KEYDOWN), median", what);
+  printf("%-62s %10.3f ms\n", label, paints.endKey);
+  snprintf(label, sizeof(label), "%s: paint after Ctrl+End, median", what);
+  printf("%-62s %10.3f ms\n", label, paints.afterEnd);
+  snprintf(label, sizeof(label), "%s: SetScrollInfo calls in the first round's two paints", what);
+  printf("%-62s %10ld (%ld redraw a bar)\n", label, paints.scrollCalls, paints.scrollRedraws);
+  snprintf(label, sizeof(label), "%s: first round's first paint against the full-screen one", what);
+  ReportRatio(label, paints.firstLoad / fullPaint, 2);
+  snprintf(label, sizeof(label), "%s: first paint (median) against the full-screen paint", what);
+  ReportRatio(label, paints.afterLoad / fullPaint, 2);
+  snprintf(label, sizeof(label), "%s: paint after Ctrl+End against it", what);
+  ReportRatio(label, paints.afterEnd / fullPaint, 2);
 }
 
 double MedianFullPaint(HWND editorWindow) {
@@ -117,15 +199,16 @@ void RunShownWindow() {
 
   INT64 length = 0;
   wchar_t* text = BuildLines(2000000, 50, &length);
-  HRESULT hr = text ? editor->SetText(text, length) : E_OUTOFMEMORY;
+  FIRST_PAINTS first = {};
+  HRESULT hr = text ? LoadAndJump(editor, editorWindow, text, length, &first) : E_OUTOFMEMORY;
   free(text);
   if (SUCCEEDED(hr)) {
-    Pump(200);
     editor->GoToLine(0, 1000003);
     SendMessageW(editorWindow, WM_KEYDOWN, VK_END, 1);
     UpdateWindow(editorWindow);
     double fullPaint = MedianFullPaint(editorWindow);
     printf("%-62s %10.3f ms\n", "100 MB text: full-screen paint, median of 15", fullPaint);
+    ReportFirstPaints("100 MB text", first, fullPaint);
     TypeAndPaint("100 MB text, end of the widest line", editorWindow, fullPaint);
     printf("100 MB text: full-screen paint after typing, median of 15: %.3f ms\n", MedianFullPaint(editorWindow));
   }
@@ -137,14 +220,14 @@ void RunShownWindow() {
     text[2 * i] = L'\r';
     text[2 * i + 1] = L'\n';
   }
-  hr = text ? editor->SetText(text, lines * 2) : E_OUTOFMEMORY;
+  hr = text ? LoadAndJump(editor, editorWindow, text, lines * 2, &first) : E_OUTOFMEMORY;
   free(text);
   if (SUCCEEDED(hr)) {
-    Pump(200);
     editor->GoToLine(0, lines / 2);
     UpdateWindow(editorWindow);
     double fullPaint = MedianFullPaint(editorWindow);
     printf("%-62s %10.3f ms\n", "2 million empty lines: full-screen paint, median of 15", fullPaint);
+    ReportFirstPaints("2 million empty lines", first, fullPaint);
     TypeAndPaint("2 million empty lines, end of a line", editorWindow, fullPaint);
   }
   editor->Release();

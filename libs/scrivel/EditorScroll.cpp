@@ -5,6 +5,10 @@
 
 namespace {
 
+// Whether a bar of these values (maximum, page, position; the minimum is 0) can scroll; the
+// values a bar has before it is first set count as scrolling, so that the first set draws it.
+bool Scrolls(const int values[3]) { return values[1] < 0 || values[1] <= values[0]; }
+
 int Digits(int64_t value) {
   int digits = 1;
   while (value >= 10) {
@@ -137,6 +141,11 @@ void CEditorControl::FlushScrollBars() {
 
 void CEditorControl::SetScrollBar(int bar, const int values[3], int shown[3]) {
   if (memcmp(values, shown, 3 * sizeof(int)) == 0) return;
+  // A bar whose page holds its whole range is drawn disabled and without a thumb, whatever its
+  // values: a change between two such states (the gutter widening with a longer text) looks
+  // the same and is not redrawn. Under Wine a redrawn bar of a shown window costs milliseconds,
+  // a wide horizontal one more than a whole paint of the text.
+  bool redraw = Scrolls(values) || Scrolls(shown);
   memcpy(shown, values, 3 * sizeof(int));
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
@@ -144,7 +153,7 @@ void CEditorControl::SetScrollBar(int bar, const int values[3], int shown[3]) {
   info.nMax = values[0];
   info.nPage = static_cast<UINT>(values[1]);
   info.nPos = values[2];
-  SetScrollInfo(m_window, bar, &info, TRUE);
+  SetScrollInfo(m_window, bar, &info, redraw);
 }
 
 void CEditorControl::ScrollTo(int64_t line, int64_t x) {

@@ -289,14 +289,30 @@ bool OpenProjectFile(StudioProcess& studio, const std::wstring& path) {
          WaitFor([&] { return ProjectWindow(studio.Frame()) != nullptr; });
 }
 
+// Whether the window has the keyboard focus of its thread, where keys sent to the screen go.
+bool HasFocus(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
+}
+
 // Opens the tree's n-th file with the keyboard: select it, then Return.
 void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
+  // The file dialog is gone before the project has filled its tree: wait for the file's item.
   HWND tree = studio.Tree();
+  HTREEITEM item = nullptr;
+  WaitFor([&] {
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    item = root ? reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)))
+                : nullptr;
+    for (int i = 0; i < fileIndex && item; ++i)
+      item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    return item != nullptr;
+  }, 5000);
   ClickAt(TreeRow(tree, 0), 1);
-  HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
-  for (int i = 0; i < fileIndex && item; ++i)
-    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  // Enter goes to the window with the keyboard focus: on a loaded machine the click may not have
+  // given it to the tree yet, and the key would land elsewhere and open nothing.
+  WaitFor([&] { return HasFocus(tree); }, 5000);
   SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   PressKey(VK_RETURN);
   Sleep(300);
@@ -317,6 +333,9 @@ TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }));
   SetForegroundWindow(studio.Frame());
   Sleep(300);
+  // Typed keys go where the focus is: under load the editor may not have it back yet from the
+  // closed file dialog.
+  WaitFor([&] { return HasFocus(EditorWindow(studio.Frame())); }, 5000);
   // The lines are typed without indentation: the editor indents them as they are typed.
   TypeText(L"function main()\n{\nprint(len(\"abc\"));\n}");
   CtrlKey('S');

@@ -63,6 +63,83 @@ TEST_F(ShownEditorTest, ScrollBarsChangeAtThePaintAfterTheKey) {
   EXPECT_EQ(BarOf(editorWindow, SB_VERT).nPos, 0);
 }
 
+// The horizontal bar as drawn on the screen: a marker colour painted over it stays until the bar
+// is drawn again.
+class BarPixels {
+ public:
+  explicit BarPixels(HWND window) : window(window) {
+    SCROLLBARINFO info = {};
+    info.cbSize = sizeof(info);
+    GetScrollBarInfo(window, OBJID_HSCROLL, &info);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    bar = info.rcScrollBar;
+    OffsetRect(&bar, -frame.left, -frame.top);
+  }
+  bool Found() const { return bar.right - bar.left > 40 && bar.bottom > bar.top; }
+  void Mark() {
+    HDC dc = GetWindowDC(window);
+    HBRUSH brush = CreateSolidBrush(kMarker);
+    FillRect(dc, &bar, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+  }
+  // Whether the middle of the bar (its track) still shows the marker.
+  bool Marked() {
+    HDC dc = GetWindowDC(window);
+    COLORREF middle = GetPixel(dc, (bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+    ReleaseDC(window, dc);
+    return middle == kMarker;
+  }
+
+ private:
+  static const COLORREF kMarker = RGB(255, 0, 255);
+  HWND window;
+  RECT bar;
+};
+
+TEST_F(ShownEditorTest, ABarIsRedrawnOnlyWhenItsLookChanges) {
+  SetText(L"short");
+  Paint();
+  BarPixels pixels(editorWindow);
+  ASSERT_TRUE(pixels.Found());
+  SCROLLINFO before = BarOf(editorWindow, SB_HORZ);
+  ASSERT_GT(static_cast<int>(before.nPage), before.nMax);
+
+  // A thousand lines widen the gutter: the bar's page and range change, and it still cannot
+  // scroll, so it looks as it did and is left as drawn.
+  std::wstring lines;
+  for (int i = 0; i < 1500; ++i) lines += L"line\r\n";
+  pixels.Mark();
+  SetText(lines);
+  Paint();
+  SCROLLINFO wider = BarOf(editorWindow, SB_HORZ);
+  EXPECT_NE(wider.nPage, before.nPage);
+  EXPECT_GT(static_cast<int>(wider.nPage), wider.nMax);
+  EXPECT_TRUE(pixels.Marked());
+
+  // A line wider than the page makes the bar scroll: it is drawn with its thumb.
+  SetText(std::wstring(3000, L'x'));
+  Paint();
+  SCROLLINFO scrolling = BarOf(editorWindow, SB_HORZ);
+  EXPECT_LE(static_cast<int>(scrolling.nPage), scrolling.nMax);
+  EXPECT_FALSE(pixels.Marked());
+
+  // Its thumb moves with the view: drawn again.
+  pixels.Mark();
+  Key(VK_END);
+  Paint();
+  EXPECT_GT(BarOf(editorWindow, SB_HORZ).nPos, 0);
+  EXPECT_FALSE(pixels.Marked());
+
+  // And back to a text that cannot scroll: the thumb goes, so the bar is drawn again.
+  pixels.Mark();
+  SetText(L"short");
+  Paint();
+  EXPECT_GT(static_cast<int>(BarOf(editorWindow, SB_HORZ).nPage), BarOf(editorWindow, SB_HORZ).nMax);
+  EXPECT_FALSE(pixels.Marked());
+}
+
 TEST_F(ShownEditorTest, TypingPastTheWidestLineKeepsTheCaretInViewWithFewRangeChanges) {
   SetText(L"short\r\n" + std::wstring(60, L'a'));
   Key(VK_END, true);
