@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ProjectFileType.h"
+
 static const wchar_t kCommandKey[] = L"VantraScript\\shell\\open\\command";
 
 static int Fail(const wchar_t* what, LONG code) {
@@ -33,14 +35,14 @@ static int Register(std::wstring folder) {
   RegCloseKey(key);
   if (r != ERROR_SUCCESS) return Fail(L"writing the command", r);
   wprintf(L"VantraScript files open with %ls\n", engine.c_str());
-  return 0;
+  return RegisterProjectFileType(folder);
 }
 
 static int Unregister() {
   LONG r = RegDeleteTreeW(HKEY_CLASSES_ROOT, L"VantraScript");
   if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return Fail(L"removing the registration", r);
   wprintf(L"VantraScript registration removed\n");
-  return 0;
+  return UnregisterProjectFileType();
 }
 
 int main() {

@@ -35,7 +35,7 @@ StudioProcess::~StudioProcess() {
   }
 }
 
-bool StudioProcess::Start() {
+bool StudioProcess::Start(const std::wstring& arguments) {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   wchar_t* slash = wcsrchr(path, L'\\');
@@ -43,7 +43,9 @@ bool StudioProcess::Start() {
   wcscpy(slash + 1, L"VantraStudio.exe");
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return false;
+  std::wstring commandLine = L"\"" + std::wstring(path) + L"\" " + arguments;
+  if (!CreateProcessW(path, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
+    return false;
   FindFrame find{m_process.dwProcessId, nullptr};
   WaitFor([&] {
     EnumWindows(MatchFrame, reinterpret_cast<LPARAM>(&find));
@@ -103,4 +105,13 @@ void PressKey(WORD virtualKey) {
   input[0].ki.wVk = input[1].ki.wVk = virtualKey;
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));
+}
+
+void PressCtrlF5() {
+  INPUT keys[4] = {};
+  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
+  keys[1].ki.wVk = keys[2].ki.wVk = VK_F5;
+  keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, keys, sizeof(INPUT));
 }

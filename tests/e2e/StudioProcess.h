@@ -11,8 +11,9 @@ class StudioProcess {
   StudioProcess(const StudioProcess&) = delete;
   StudioProcess& operator=(const StudioProcess&) = delete;
 
-  // Starts the program from the test's own folder and waits for its main window.
-  bool Start();
+  // Starts the program from the test's own folder, with the arguments when there are any, and
+  // waits for its main window.
+  bool Start(const std::wstring& arguments = std::wstring());
   // Waits for the process to end; false on a time-out.
   bool WaitForExit(DWORD milliseconds, DWORD* exitCode);
   HWND Frame() const { return m_frame; }
@@ -34,3 +35,5 @@ bool AnswerFileDialog(const wchar_t* title, const std::wstring& path);
 void RightClickAt(POINT screen);
 // A real key press and release.
 void PressKey(WORD virtualKey);
+// Ctrl+F5, Start Without Debugging, as real keys.
+void PressCtrlF5();
