@@ -37,12 +37,12 @@ TEST_F(StartPageEndToEnd, AnExampleFromTheStartPageRunsWithCtrlF5) {
   EXPECT_GT(client.right, 0);
   EXPECT_GT(client.bottom, 0);
   // No placement is stored yet: the window sits in the middle of the work area, two thirds of it.
-  RECT frame, work;
+  RECT frame, expected = DefaultFrameRect();
   GetWindowRect(studio.Frame(), &frame);
-  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
-  EXPECT_NEAR((work.left + work.right) / 2, (frame.left + frame.right) / 2, 1);
-  EXPECT_NEAR((work.top + work.bottom) / 2, (frame.top + frame.bottom) / 2, 1);
-  EXPECT_GE(frame.right - frame.left, (work.right - work.left) * 2 / 3 - 1);
+  EXPECT_EQ(expected.left, frame.left);
+  EXPECT_EQ(expected.top, frame.top);
+  EXPECT_EQ(expected.right, frame.right);
+  EXPECT_EQ(expected.bottom, frame.bottom);
 
   // The focus starts on "New Project..."; two Tabs reach "Open an Example...".
   SetForegroundWindow(studio.Frame());
@@ -87,13 +87,14 @@ TEST_F(StartPageEndToEnd, AProjectOnTheCommandLineOpensInItsOwnWindow) {
 
   StudioProcess first, second;
   ASSERT_TRUE(first.Start(L"\"" + folder.Path(L"shop.vtproj") + L"\""));
-  ASSERT_TRUE(WaitFor([&] { return ProjectOf(first.Frame()) != nullptr; }));
-  EXPECT_EQ(L"shop - Vantra Studio (x64)", first.Caption());
+  // The window shows before the project has finished loading: the caption says when it has.
+  EXPECT_TRUE(WaitFor([&] { return first.Caption() == L"shop - Vantra Studio (x64)"; })) << first.Caption();
+  EXPECT_NE(nullptr, ProjectOf(first.Frame()));
   EXPECT_FALSE(IsWindowVisible(StartPageOf(first.Frame())));
   // A second start with the same project while the first runs gets a window of its own.
   ASSERT_TRUE(second.Start(L"\"" + folder.Path(L"shop.vtproj") + L"\""));
   EXPECT_NE(first.Frame(), second.Frame());
-  ASSERT_TRUE(WaitFor([&] { return ProjectOf(second.Frame()) != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] { return second.Caption() == L"shop - Vantra Studio (x64)"; })) << second.Caption();
   for (StudioProcess* studio : {&first, &second}) {
     PostMessageW(studio->Frame(), WM_CLOSE, 0, 0);
     DWORD exitCode = 1;

@@ -115,3 +115,14 @@ void PressCtrlF5() {
   keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, keys, sizeof(INPUT));
 }
+
+RECT DefaultFrameRect() {
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  LONG areaWidth = work.right - work.left, areaHeight = work.bottom - work.top;
+  LONG width = areaWidth * 2 / 3, height = areaHeight * 2 / 3;
+  if (width < 600) width = areaWidth < 600 ? areaWidth : 600;
+  if (height < 460) height = areaHeight < 460 ? areaHeight : 460;
+  LONG left = work.left + (areaWidth - width) / 2, top = work.top + (areaHeight - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}

@@ -25,6 +25,9 @@ class StudioProcess {
   HWND m_frame = nullptr;
 };
 
+// Where the frame opens without a stored placement at 96 DPI: two thirds of the work area's width
+// and height (at least 600 x 460 when the work area has room), centred in it.
+RECT DefaultFrameRect();
 // Polls `condition` every 50 ms until it holds or `milliseconds` pass.
 bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 10000);
 // A dialog of class #32770 with that title, once it shows.
