@@ -290,6 +290,7 @@ TEST_F(CommandLineTest, AFileThatIsNoProjectGetsTheMessageOfOpenProject) {
   } cases[] = {
       {"a script", L"a.vantra", "\xEF\xBB\xBF" "function main() {}"},
       {"JSON that is no project", L"list.vtproj", "[1, 2]"},
+      {"JSON cut short", L"cut.vtproj", "{\"target\": \"vrx\", \"files\": ["},
       {"an image", L"image.vtproj", "\x89PNG\r\n\x1A\n"},
       {"a missing file", L"none.vtproj", nullptr},
   };
