@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes screenshots of VantraStudio with a sample project open, in the light and dark theme at
-# 96 and 144 DPI: tools/screenshots.sh [build-dir] [out-dir]. Needs a build (./run.sh or ./test.sh).
+# Takes screenshots of VantraStudio's start page (a recent project and a missing one listed) and
+# with a sample project open, in the light and dark theme at 96 and 144 DPI:
+# tools/screenshots.sh [build-dir] [out-dir]. Needs a build (./run.sh or ./test.sh).
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -34,21 +35,27 @@ for dpi in 96 144; do
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' /v AppsUseLightTheme /t REG_DWORD /d $light /f >/dev/null 2>&1
     wine reg delete 'HKCU\Software\Korrel\VantraStudio' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Korrel\VantraStudio' /v RecentProjects /t REG_MULTI_SZ \
+      /d 'C:\sample\demo.vtproj\0C:\old work\gone.vtproj' /f >/dev/null 2>&1
     wineserver -k 2>/dev/null; wineserver -w
     wine explorer /desktop=Shots,1280x800 "$build/bin/VantraStudio.exe" &
     program=$!
-    sleep 5
+    # A loaded machine needs longer before the window shows: VT_SHOT_WAIT seconds.
+    sleep "${VT_SHOT_WAIT:-10}"
+    name=$([ $light = 1 ] && echo light || echo dark)
+    import -window root "$out/start-$name-$dpi.png"
+    echo "$out/start-$name-$dpi.png"
     # File > Open Project..., the sample's path, Enter; then select the first file in the tree.
     xdotool key alt+f; sleep 0.5; xdotool key o; sleep 2
     xdotool type --delay 20 'C:\sample\demo.vtproj'; xdotool key Return; sleep 2
     # Open every file in a tab: double-click the tree items, last to first, so that main.vantra
     # (the first item) ends up the active tab at the front.
-    # The frame opens at the desktop's top-left corner: the first file's item and the item height.
-    if [ $dpi = 96 ]; then x=88; y=66; step=16; else x=120; y=97; step=24; fi
+    # The frame opens centred in the 1280 x 800 desktop (two thirds of it at 96 DPI, its smallest
+    # size at 144): the first file's item and the item height.
+    if [ $dpi = 96 ]; then x=301; y=199; step=16; else x=310; y=152; step=24; fi
     for k in 3 2 1 0; do
       xdotool mousemove $x $((y + k * step)) click --repeat 2 --delay 80 1; sleep 1
     done
-    name=$([ $light = 1 ] && echo light || echo dark)
     import -window root "$out/frame-$name-$dpi.png"
     echo "$out/frame-$name-$dpi.png"
     wineserver -k 2>/dev/null; wait $program

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "VantraScriptClass.h"
+#include "ProjectFileType.h"
 
 static const wchar_t kCommandKey[] = L"VantraScript\\shell\\open\\command";
 
@@ -80,9 +81,11 @@ static int Register(std::wstring folder) {
   if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) {
     // A folder of console engines only: no in-process engine to name (and none left named).
     RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey().c_str());
-    return 0;
+  } else {
+    int failed = RegisterInProcess(dll);
+    if (failed) return failed;
   }
-  return RegisterInProcess(dll);
+  return RegisterProjectFileType(folder);
 }
 
 static int Unregister() {
@@ -91,7 +94,7 @@ static int Unregister() {
   r = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey().c_str());
   if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return Fail(L"removing the in-process engine's class", r);
   wprintf(L"VantraScript registration removed\n");
-  return 0;
+  return UnregisterProjectFileType();
 }
 
 int main() {

@@ -78,9 +78,7 @@ HRESULT CVantraStudio::NewProject() {
     ReportProjectFailure(L"New Project", L"The new project file cannot be written:", path, nullptr, hr);
     return hr;
   }
-  hr = LoadProject(path);
-  if (FAILED(hr)) ReportProjectFailure(L"New Project", L"The new project cannot be opened:", path, m_loadFailure, hr);
-  return hr;
+  return LoadProjectOrReport(path, L"New Project", L"The new project cannot be opened:");
 }
 
 HRESULT CVantraStudio::OpenProject() {
@@ -91,9 +89,12 @@ HRESULT CVantraStudio::OpenProject() {
   if (FAILED(hr)) return hr;
   hr = dialog.Prompt(m_window, TRUE, L"Open Project File", kProjectFilter, 0x82004);
   if (FAILED(hr) || dialog.results.count != 1) return E_ABORT;
-  hr = LoadProject(dialog.results.data[0]);
-  if (FAILED(hr))
-    ReportProjectFailure(L"Open Project", L"The project cannot be opened:", dialog.results.data[0], m_loadFailure, hr);
+  return LoadProjectOrReport(dialog.results.data[0], L"Open Project", L"The project cannot be opened:");
+}
+
+HRESULT CVantraStudio::LoadProjectOrReport(const wchar_t* path, const wchar_t* title, const wchar_t* what) {
+  HRESULT hr = LoadProject(path);
+  if (FAILED(hr)) ReportProjectFailure(title, what, path, m_loadFailure, hr);
   return hr;
 }
 
@@ -118,6 +119,8 @@ HRESULT CVantraStudio::LoadProject(const wchar_t* path) {
   }
   SetProjectTitle(path);
   m_project = project;
+  RememberProject(path);
+  UpdateStartPage();
   return hr;
 }
 
@@ -152,6 +155,7 @@ void CVantraStudio::DiscardProjectWindow() {
   CVantraProject* project = m_project;
   m_project = nullptr;
   project->Release();
+  UpdateStartPage();
 }
 
 HRESULT CVantraStudio::CloseProject() {

@@ -18,6 +18,7 @@ using std::min;
 #include "Scrivel.h"
 #include "ScopedRegKey.h"
 #include "Splitter.h"
+#include "StartPage.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 #include "resource.h"
@@ -44,12 +45,14 @@ CVantraStudio::~CVantraStudio() {
 
 HRESULT CVantraStudio::Register(HINSTANCE instance) {
   if (!instance) return E_INVALIDARG;
-  return RegisterWindowClass(instance, L"VantraStudioCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS,
-                       LoadIconW(instance, MAKEINTRESOURCEW(IDI_VANTRASTUDIO)), IDC_ARROW,
-                       GetSysColorBrush(COLOR_APPWORKSPACE), MAKEINTRESOURCEW(IDR_MAINMENU));
+  HRESULT hr = RegisterWindowClass(instance, L"VantraStudioCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS,
+                                   LoadIconW(instance, MAKEINTRESOURCEW(IDI_VANTRASTUDIO)), IDC_ARROW,
+                                   GetSysColorBrush(COLOR_APPWORKSPACE), MAKEINTRESOURCEW(IDR_MAINMENU));
+  if (SUCCEEDED(hr)) hr = CStartPage::Register(instance);
+  return hr;
 }
 
-HRESULT CVantraStudio::Initialize(const wchar_t*, int width, int height, int showCommand) {
+HRESULT CVantraStudio::Initialize(const wchar_t* commandLine, int width, int height, int showCommand) {
   m_accelerators = LoadAcceleratorsW(m_instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
   if (!m_accelerators) return HResultFromLastError();
   m_gdiplusInput = new (std::nothrow) Gdiplus::GdiplusStartupInput();
@@ -60,15 +63,20 @@ HRESULT CVantraStudio::Initialize(const wchar_t*, int width, int height, int sho
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   SetLastError(0);
   HWND window = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, L"VantraStudioCls", kFrameTitle, style,
-                                CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, GetCreationMenu(), GetInstance(),
+                                m_originX, m_originY, width, height, nullptr, GetCreationMenu(), GetInstance(),
                                 static_cast<CBaseWindow*>(this));
   if (!window) {
     DWORD error = GetLastError();
     return error ? HRESULT_FROM_WIN32(error) : E_ABORT;
   }
   HRESULT hr = OnCreated(style, showCommand);
-  if (FAILED(hr)) Destroy();
-  return hr;
+  if (FAILED(hr)) {
+    Destroy();
+    return hr;
+  }
+  // The window runs whether or not the project opens: a failure has shown its message.
+  if (commandLine && commandLine[0]) OpenFromCommandLine(commandLine);
+  return S_OK;
 }
 
 HRESULT CVantraStudio::QueryOtherInterface(REFIID iid, void** object) {
@@ -121,8 +129,15 @@ HRESULT CVantraStudio::OnCreate() {
   HRESULT hr = m_splitter->Create(m_window, m_tree);
   if (FAILED(hr)) return hr;
 
+  m_recent.Load();  // a list that cannot be read starts empty
+  m_startPage = new (std::nothrow) CStartPage(m_instance, &m_theme, &m_recent);
+  if (!m_startPage) return E_OUTOFMEMORY;
+  hr = m_startPage->Create(m_window);
+  if (FAILED(hr)) return hr;
+
   SendMessageW(m_tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_imageList));
   ApplyTheme();
+  UpdateStartPage();
   return S_OK;
 }
 
@@ -141,10 +156,9 @@ void CVantraStudio::Layout() {
   SendMessageW(m_statusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   MoveWindow(m_tree, 0, 0, treeWidth, h, TRUE);
   if (m_splitter) m_splitter->Move(treeWidth, 0, splitterWidth, h, TRUE);
-  if (m_project) {
-    int x = treeWidth + splitterWidth;
-    m_project->Move(x, 0, client.right - x, h, TRUE);
-  }
+  int x = treeWidth + splitterWidth;
+  if (m_project) m_project->Move(x, 0, client.right - x, h, TRUE);
+  if (m_startPage) m_startPage->Move(x, 0, client.right - x, h, TRUE);
 }
 
 void CVantraStudio::ApplyTheme() {
@@ -152,6 +166,7 @@ void CVantraStudio::ApplyTheme() {
   ApplyDarkTitleBar(m_theme, m_window);
   SendMessageW(m_tree, TVM_SETBKCOLOR, 0, m_theme.isDark ? static_cast<LPARAM>(kDarkTree) : -1);
   if (m_project) m_project->OnThemeChanged();
+  if (m_startPage) m_startPage->Invalidate(TRUE);
   if (m_theme.isDark) {
     if (!m_menuHandler) {
       m_menuHandler = new (std::nothrow) CCustomMenu(GetMenu(m_window));
@@ -250,6 +265,7 @@ BOOL CVantraStudio::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       return FALSE;
     case WM_SETFOCUS:
       if (m_project) SetFocus(m_project->Window());
+      else if (m_startPage) SetFocus(m_startPage->Window());
       return FALSE;
     case WM_CLOSE: {
       VARIANT input, output;
@@ -294,6 +310,7 @@ BOOL CVantraStudio::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_INITMENUPOPUP:
       if (HIWORD(lParam) == 0) {
         HMENU popup = reinterpret_cast<HMENU>(wParam);
+        FillRecentMenu(popup);
         if (SUCCEEDED(UpdateMenuStatus(nullptr, popup, static_cast<IOleCommandTarget*>(this), nullptr))) {
           if (m_menuHandler) m_menuHandler->LoadItems(popup);
           *result = 0;
@@ -311,6 +328,10 @@ void CVantraStudio::OnFinalDestroy(HWND window) {
     m_splitter->Release();
     m_splitter = nullptr;
   }
+  if (m_startPage) {
+    m_startPage->Release();
+    m_startPage = nullptr;
+  }
   if (m_accelerators) {
     DestroyAcceleratorTable(m_accelerators);
     m_accelerators = nullptr;
@@ -325,13 +346,21 @@ STDMETHODIMP CVantraStudio::QueryStatus(const GUID* group, ULONG count, OLECMD* 
       case IDM_EXIT:
       case IDM_NEW_PROJECT:
       case IDM_OPEN_PROJECT:
+      case IDM_OPEN_EXAMPLE:
         commands[i].cmdf = enabled;
+        break;
+      case IDM_RECENT_NONE:
+        commands[i].cmdf = OLECMDF_SUPPORTED;
         break;
       case IDM_CLOSE_PROJECT:
         commands[i].cmdf = m_project ? enabled : static_cast<DWORD>(OLECMDF_SUPPORTED);
         break;
       default:
-        if (m_project) m_project->QueryStatus(group, 1, &commands[i], text);
+        if (commands[i].cmdID >= IDM_RECENT_FIRST && commands[i].cmdID < IDM_RECENT_FIRST + CRecentProjects::kCapacity)
+          commands[i].cmdf = static_cast<int>(commands[i].cmdID - IDM_RECENT_FIRST) < m_recent.Count()
+                                 ? enabled
+                                 : static_cast<DWORD>(OLECMDF_SUPPORTED);
+        else if (m_project) m_project->QueryStatus(group, 1, &commands[i], text);
         else commands[i].cmdf = OLECMDF_SUPPORTED;
     }
   }
@@ -356,7 +385,13 @@ STDMETHODIMP CVantraStudio::Exec(const GUID* group, DWORD command, DWORD option,
       return OpenProject();
     case IDM_CLOSE_PROJECT:
       return CloseProject();
+    case IDM_OPEN_EXAMPLE:
+      return OpenExample();
   }
+  if (command >= IDM_RECENT_FIRST && command < IDM_RECENT_FIRST + CRecentProjects::kCapacity)
+    return OpenRecent(static_cast<int>(command - IDM_RECENT_FIRST));
+  if (command >= IDM_RECENT_REMOVE_FIRST && command < IDM_RECENT_REMOVE_FIRST + CRecentProjects::kCapacity)
+    return RemoveRecent(static_cast<int>(command - IDM_RECENT_REMOVE_FIRST));
   if (m_project) return m_project->Exec(group, command, option, input, output);
   return E_NOTIMPL;
 }

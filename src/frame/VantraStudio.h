@@ -4,10 +4,12 @@
 #include <docobj.h>
 #include "BaseUnknown.h"
 #include "BaseWindow.h"
+#include "RecentProjects.h"
 #include "Theme.h"
 
 class CCustomMenu;
 class CSplitter;
+class CStartPage;
 class CVantraProject;
 namespace Gdiplus { class GdiplusStartupInput; }
 
@@ -20,6 +22,13 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   VT_FORWARD_UNKNOWN()
 
   static HRESULT Register(HINSTANCE instance);
+  // Where the window's top-left corner goes when no stored placement applies (CW_USEDEFAULT
+  // leaves it to the system). Set before Initialize.
+  void SetInitialOrigin(int x, int y) {
+    m_originX = x;
+    m_originY = y;
+  }
+  // Creates and shows the window; a command line naming a project file opens it at once.
   HRESULT Initialize(const wchar_t* commandLine, int width, int height, int showCommand);
 
   // CBaseUnknown
@@ -37,6 +46,8 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   HRESULT NewProject();
   HRESULT OpenProject();
   HRESULT LoadProject(const wchar_t* path);
+  // LoadProject, and on failure the message box `title` saying `what` with the path and why.
+  HRESULT LoadProjectOrReport(const wchar_t* path, const wchar_t* title, const wchar_t* what);
   HRESULT SetProjectTitle(const wchar_t* path);
   // Asks every open tab to close and tears the project window down; false when a tab refused.
   bool CloseProjectWindow();
@@ -44,11 +55,21 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   // the user has already answered).
   void DiscardProjectWindow();
 
+  // The start page's and the File menu's commands (FrameStart.cpp).
+  HRESULT OpenRecent(int index);
+  HRESULT RemoveRecent(int index);
+  HRESULT OpenExample();
+  // The first argument of the command line, quoted or not, opened as a project; a failure shows
+  // the message a failed Open Project shows.
+  HRESULT OpenFromCommandLine(const wchar_t* commandLine);
+
   void ApplyTheme();
   HACCEL Accelerators() const { return m_accelerators; }
   CVantraProject* Project() const { return m_project; }
   HWND Tree() const { return m_tree; }
   HWND StatusBar() const { return m_statusBar; }
+  CStartPage* StartPage() const { return m_startPage; }
+  const CRecentProjects& Recent() const { return m_recent; }
   const ThemeState& Theme() const { return m_theme; }
 
  private:
@@ -56,6 +77,10 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   void Layout();
   BOOL OnNotify(const NMHDR* header, LRESULT* result);
   HRESULT CloseProject();
+  // Shows the start page exactly while no project is open, with the recent list as stored.
+  void UpdateStartPage();
+  void RememberProject(const wchar_t* path);
+  void FillRecentMenu(HMENU popup);
   // A message box over the frame: what failed, on which file, and why in plain words.
   void ReportProjectFailure(const wchar_t* title, const wchar_t* what, const wchar_t* path, const wchar_t* reason,
                             HRESULT failure);
@@ -71,6 +96,10 @@ class CVantraStudio : public CBaseUnknown, public CBaseWindow, public IOleComman
   CCustomMenu* m_menuHandler = nullptr;
   CSplitter* m_splitter = nullptr;
   CVantraProject* m_project = nullptr;
+  CStartPage* m_startPage = nullptr;
+  CRecentProjects m_recent;
+  int m_originX = CW_USEDEFAULT;
+  int m_originY = CW_USEDEFAULT;
   const wchar_t* m_loadFailure = nullptr;  // the last failed load's reason, a static text
 };
 

@@ -89,12 +89,15 @@ void CVantraProject::OpenTreeItem(HTREEITEM item) {
   if (!file) return;
   HRESULT hr = OpenFile(file);
   // A double click that shows nothing would leave the user guessing.
-  if (FAILED(hr)) {
-    wchar_t message[kFailureMessageLength];
-    if (SUCCEEDED(FormatFailureMessage(message, kFailureMessageLength, L"The file cannot be opened:", file->fullPath,
-                                       hr == HRESULT_FROM_WIN32(ERROR_INVALID_DATA) ? kUndecodableTextReason : nullptr, hr)))
-      MessageBoxW(m_window, message, L"Open File", MB_OK | MB_ICONERROR);
-  }
+  if (FAILED(hr)) ReportOpenFailure(file->fullPath, hr);
+}
+
+void CVantraProject::ReportOpenFailure(const wchar_t* path, HRESULT failure) {
+  wchar_t message[kFailureMessageLength];
+  if (SUCCEEDED(FormatFailureMessage(message, kFailureMessageLength, L"The file cannot be opened:", path,
+                                     failure == HRESULT_FROM_WIN32(ERROR_INVALID_DATA) ? kUndecodableTextReason : nullptr,
+                                     failure)))
+    MessageBoxW(m_window, message, L"Open File", MB_OK | MB_ICONERROR);
 }
 
 HRESULT CVantraProject::SetDefault(HTREEITEM item) {

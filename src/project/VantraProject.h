@@ -60,6 +60,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // The file tree and commands (ProjectCommands.cpp).
   void ShowContextMenu(HTREEITEM item, POINT point);
   void OpenTreeItem(HTREEITEM item);
+  // "The file cannot be opened:" with the file and why, over the project window.
+  void ReportOpenFailure(const wchar_t* path, HRESULT failure);
   HRESULT OnThemeChanged();
   CProjectFile* FileFromTreeItem(HTREEITEM item);
   HRESULT RemoveFile(CProjectFile* file);

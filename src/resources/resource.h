@@ -16,7 +16,7 @@
 #define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
-#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O
 #define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
@@ -34,10 +34,15 @@
 #define IDM_COMPILE              40013
 #define IDM_FIND_DEFINITION      40014  // added to the editor's context menu at run time
 #define IDM_OPTIONS              40015
+#define IDM_OPEN_EXAMPLE         40150  // copies the example programs into a folder and opens them
+#define IDM_RECENT_NONE          40151  // the greyed stand-in of an empty "Recent Projects" menu
+#define IDM_RECENT_FIRST         40160  // 40160..40169: the recent projects, newest first
+#define IDM_RECENT_REMOVE_FIRST  40170  // 40170..40179: takes that entry off the recent list
 
 // Child windows of the main frame
 #define IDC_STATUSBAR            1001
 #define IDC_FILETREE             1002
+#define IDC_START_PAGE           1040  // shown in place of the project window while none is open
 
 // Dialog 110 "Create New Project"
 #define IDC_TARGET_CONSOLE       1003  // "vrx"

@@ -7,9 +7,19 @@
 #include "HResult.h"
 #include "Scrivel.h"
 #include "Splitter.h"
+#include "StartPage.h"
 #include "VantraProject.h"
 
-SIZE InitialFrameSize() { return SIZE{static_cast<LONG>(600 * g_scaleX), static_cast<LONG>(460 * g_scaleX)}; }
+RECT InitialFrameRect(const RECT& workArea) {
+  LONG areaWidth = workArea.right - workArea.left, areaHeight = workArea.bottom - workArea.top;
+  LONG width = areaWidth * 2 / 3, height = areaHeight * 2 / 3;
+  // The smallest size at which the tree, the tabs and the editor all still have room.
+  LONG minWidth = static_cast<LONG>(600 * g_scaleX), minHeight = static_cast<LONG>(460 * g_scaleX);
+  if (width < minWidth) width = minWidth < areaWidth ? minWidth : areaWidth;
+  if (height < minHeight) height = minHeight < areaHeight ? minHeight : areaHeight;
+  LONG left = workArea.left + (areaWidth - width) / 2, top = workArea.top + (areaHeight - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
 
 HRESULT StartUp(HINSTANCE instance, const wchar_t* commandLine, int showCommand, CVantraStudio** frame) {
   *frame = nullptr;
@@ -29,8 +39,11 @@ HRESULT StartUp(HINSTANCE instance, const wchar_t* commandLine, int showCommand,
 
   *frame = new (std::nothrow) CVantraStudio(instance);
   if (!*frame) return E_OUTOFMEMORY;
-  SIZE size = InitialFrameSize();
-  return (*frame)->Initialize(commandLine, size.cx, size.cy, showCommand);
+  RECT workArea = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+  RECT rect = InitialFrameRect(workArea);
+  (*frame)->SetInitialOrigin(rect.left, rect.top);
+  return (*frame)->Initialize(commandLine, rect.right - rect.left, rect.bottom - rect.top, showCommand);
 }
 
 void RunMessageLoop(CVantraStudio* frame) {
@@ -45,6 +58,7 @@ void RunMessageLoop(CVantraStudio* frame) {
 
 void ShutDown(HINSTANCE instance) {
   UnregisterClassW(L"VantraStudioCls", instance);
+  UnregisterClassW(kStartPageClassName, instance);
   UnregisterClassW(L"VantraProjectCls", instance);
   ScrivelUnregisterClass();
   UnregisterClassW(L"SplitterCls", instance);

@@ -2,9 +2,10 @@
 #include <windows.h>
 #include "VantraStudio.h"
 
-// The frame window's first size in pixels: 600 x 460 at 96 DPI, both scaled by the horizontal
-// factor, as the window always has been.
-SIZE InitialFrameSize();
+// The frame window's first place when no stored placement applies: two thirds of the work
+// area's width and height, centred in it, but never smaller than 600 x 460 at 96 DPI (both
+// scaled by the horizontal factor) unless the work area itself is smaller.
+RECT InitialFrameRect(const RECT& workArea);
 
 // Start-up up to a created main frame. On failure *frame may still hold the frame object, which
 // the caller releases; ShutDown runs in every case.

@@ -22,15 +22,6 @@ void WriteBytes(const std::wstring& path, const std::string& text) {
   CloseHandle(f);
 }
 
-void PressCtrlF5() {
-  INPUT keys[4] = {};
-  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
-  keys[1].ki.wVk = keys[2].ki.wVk = VK_F5;
-  keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, keys, sizeof(INPUT));
-}
-
 // The message of a message box: its last non-empty label.
 std::wstring MessageOf(HWND box) {
   std::wstring message;

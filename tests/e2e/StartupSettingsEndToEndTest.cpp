@@ -61,10 +61,12 @@ TEST_F(StartupSettingsEndToEnd, BadStoredPlacementGivesAVisibleDefaultWindow) {
     EXPECT_TRUE(IsWindowVisible(studio.Frame())) << c.what;
     EXPECT_FALSE(IsIconic(studio.Frame())) << c.what;
     EXPECT_NE(nullptr, MonitorFromWindow(studio.Frame(), MONITOR_DEFAULTTONULL)) << c.what;
-    RECT frame;
+    RECT frame, expected = DefaultFrameRect();  // the default place and size at 96 DPI
     GetWindowRect(studio.Frame(), &frame);
-    EXPECT_EQ(600, frame.right - frame.left) << c.what;  // the default size at 96 DPI
-    EXPECT_EQ(460, frame.bottom - frame.top) << c.what;
+    EXPECT_EQ(expected.left, frame.left) << c.what;
+    EXPECT_EQ(expected.top, frame.top) << c.what;
+    EXPECT_EQ(expected.right - expected.left, frame.right - frame.left) << c.what;
+    EXPECT_EQ(expected.bottom - expected.top, frame.bottom - frame.top) << c.what;
     EXPECT_TRUE(Exit(studio)) << c.what;
   }
 }

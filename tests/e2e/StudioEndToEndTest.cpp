@@ -47,10 +47,10 @@ TEST_F(StudioEndToEnd, CreateCloseOpenEditTreeAndExit) {
   StudioProcess studio;
   ASSERT_TRUE(studio.Start());
   EXPECT_EQ(L"Vantra Studio (x64)", studio.Caption());
-  RECT frame;
+  RECT frame, expected = DefaultFrameRect();  // no saved placement
   GetWindowRect(studio.Frame(), &frame);
-  EXPECT_EQ(600, frame.right - frame.left);  // no saved placement: 600 x 460 at 96 DPI
-  EXPECT_EQ(460, frame.bottom - frame.top);
+  EXPECT_EQ(expected.right - expected.left, frame.right - frame.left);
+  EXPECT_EQ(expected.bottom - expected.top, frame.bottom - frame.top);
 
   // New Project through dialog 110: Windowed target, path from Browse.
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_NEW_PROJECT, 0);

@@ -35,7 +35,7 @@ StudioProcess::~StudioProcess() {
   }
 }
 
-bool StudioProcess::Start() {
+bool StudioProcess::Start(const std::wstring& arguments) {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   wchar_t* slash = wcsrchr(path, L'\\');
@@ -43,7 +43,9 @@ bool StudioProcess::Start() {
   wcscpy(slash + 1, L"VantraStudio.exe");
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) return false;
+  std::wstring commandLine = L"\"" + std::wstring(path) + L"\" " + arguments;
+  if (!CreateProcessW(path, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
+    return false;
   FindFrame find{m_process.dwProcessId, nullptr};
   WaitFor([&] {
     EnumWindows(MatchFrame, reinterpret_cast<LPARAM>(&find));
@@ -103,4 +105,24 @@ void PressKey(WORD virtualKey) {
   input[0].ki.wVk = input[1].ki.wVk = virtualKey;
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof(INPUT));
+}
+
+void PressCtrlF5() {
+  INPUT keys[4] = {};
+  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
+  keys[1].ki.wVk = keys[2].ki.wVk = VK_F5;
+  keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, keys, sizeof(INPUT));
+}
+
+RECT DefaultFrameRect() {
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  LONG areaWidth = work.right - work.left, areaHeight = work.bottom - work.top;
+  LONG width = areaWidth * 2 / 3, height = areaHeight * 2 / 3;
+  if (width < 600) width = areaWidth < 600 ? areaWidth : 600;
+  if (height < 460) height = areaHeight < 460 ? areaHeight : 460;
+  LONG left = work.left + (areaWidth - width) / 2, top = work.top + (areaHeight - height) / 2;
+  return RECT{left, top, left + width, top + height};
 }

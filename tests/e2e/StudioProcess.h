@@ -11,8 +11,9 @@ class StudioProcess {
   StudioProcess(const StudioProcess&) = delete;
   StudioProcess& operator=(const StudioProcess&) = delete;
 
-  // Starts the program from the test's own folder and waits for its main window.
-  bool Start();
+  // Starts the program from the test's own folder, with the arguments when there are any, and
+  // waits for its main window.
+  bool Start(const std::wstring& arguments = std::wstring());
   // Waits for the process to end; false on a time-out.
   bool WaitForExit(DWORD milliseconds, DWORD* exitCode);
   HWND Frame() const { return m_frame; }
@@ -24,6 +25,9 @@ class StudioProcess {
   HWND m_frame = nullptr;
 };
 
+// Where the frame opens without a stored placement at 96 DPI: two thirds of the work area's width
+// and height (at least 600 x 460 when the work area has room), centred in it.
+RECT DefaultFrameRect();
 // Polls `condition` every 50 ms until it holds or `milliseconds` pass.
 bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 10000);
 // A dialog of class #32770 with that title, once it shows.
@@ -34,3 +38,5 @@ bool AnswerFileDialog(const wchar_t* title, const std::wstring& path);
 void RightClickAt(POINT screen);
 // A real key press and release.
 void PressKey(WORD virtualKey);
+// Ctrl+F5, Start Without Debugging, as real keys.
+void PressCtrlF5();

@@ -7,19 +7,28 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5AndCtrlS) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSAndTheProjectKeys) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[4] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 2);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 2);
+  ACCEL entries[6] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 4);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 4);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
-  EXPECT_EQ(entries[0].fVirt, flags);
-  EXPECT_EQ(entries[0].key, VK_F5);
-  EXPECT_EQ(entries[0].cmd, 40012);
-  EXPECT_EQ(entries[1].fVirt, flags);
-  EXPECT_EQ(entries[1].key, 'S');
-  EXPECT_EQ(entries[1].cmd, 40009);
+  const struct {
+    BYTE flags;
+    WORD key, command;
+  } expected[] = {
+      {flags, VK_F5, 40012},
+      {flags, 'S', 40009},
+      {flags | FSHIFT, 'N', 40003},
+      {flags | FSHIFT, 'O', 40005},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].fVirt, expected[i].flags);
+    EXPECT_EQ(entries[i].key, expected[i].key);
+    EXPECT_EQ(entries[i].cmd, expected[i].command);
+  }
   DestroyAcceleratorTable(table);
 }
 
@@ -58,11 +67,12 @@ class AcceleratorKeys : public testing::Test {
 
   // Presses key with or without Control held in this thread's key state and returns the
   // command sent, or 0 when the key was not translated.
-  WPARAM Press(UINT key, bool control) {
+  WPARAM Press(UINT key, bool control, bool shift = false) {
     BYTE state[256];
     memcpy(state, saved_, sizeof(state));
     state[VK_CONTROL] = state[VK_LCONTROL] = control ? 0x80 : 0;
-    state[VK_SHIFT] = state[VK_MENU] = 0;
+    state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+    state[VK_MENU] = 0;
     SetKeyboardState(state);
     g_lastCommand = 0;
     MSG msg = {};
@@ -82,12 +92,18 @@ TEST_F(AcceleratorKeys, ControlKeysSendTheirCommandsAsAccelerators) {
   // The high word 1 marks a command that came from an accelerator.
   EXPECT_EQ(Press(VK_F5, true), MAKEWPARAM(40012, 1));
   EXPECT_EQ(Press('S', true), MAKEWPARAM(40009, 1));
+  EXPECT_EQ(Press('N', true, true), MAKEWPARAM(40003, 1));
+  EXPECT_EQ(Press('O', true, true), MAKEWPARAM(40005, 1));
 }
 
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {
   EXPECT_EQ(Press(VK_F5, false), 0u);
   EXPECT_EQ(Press('S', false), 0u);
   EXPECT_EQ(Press('D', true), 0u);
+  // The project keys want Shift as well: Ctrl+N and Ctrl+O alone stay free.
+  EXPECT_EQ(Press('N', true), 0u);
+  EXPECT_EQ(Press('O', true), 0u);
+  EXPECT_EQ(Press('N', false, true), 0u);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 namespace {
 
 struct ExpectedItem {
-  UINT id;              // 0 for a separator
+  UINT id;              // 0 for a separator or a submenu
   const wchar_t* text;  // null for a separator
+  std::vector<ExpectedItem> submenu = {};  // the items of a submenu
 };
 
 struct ExpectedPopup {
@@ -47,6 +48,29 @@ MenuItem ReadItem(HMENU menu, int position) {
   return item;
 }
 
+void ExpectItems(HMENU menu, const std::vector<ExpectedItem>& items) {
+  ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "item " << i);
+    const MenuItem item = ReadItem(menu, static_cast<int>(i));
+    if (items[i].text == nullptr) {
+      EXPECT_TRUE(item.type & MFT_SEPARATOR);
+      continue;
+    }
+    EXPECT_FALSE(item.type & MFT_SEPARATOR);
+    EXPECT_EQ(item.text, items[i].text);
+    // Enabling and checking is left to the command-status walker, so every item starts plain.
+    EXPECT_EQ(item.state & (MFS_GRAYED | MFS_DISABLED | MFS_CHECKED), 0u);
+    if (items[i].submenu.empty()) {
+      EXPECT_EQ(item.submenu, nullptr);
+      EXPECT_EQ(item.id, items[i].id);
+    } else {
+      ASSERT_NE(item.submenu, nullptr);
+      ExpectItems(item.submenu, items[i].submenu);
+    }
+  }
+}
+
 void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
   HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
   ASSERT_NE(menu, nullptr) << "menu " << menuId << ", error " << GetLastError();
@@ -56,22 +80,7 @@ void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
     const MenuItem popup = ReadItem(menu, static_cast<int>(p));
     EXPECT_EQ(popup.text, expected[p].caption);
     ASSERT_NE(popup.submenu, nullptr);
-    const std::vector<ExpectedItem>& items = expected[p].items;
-    ASSERT_EQ(GetMenuItemCount(popup.submenu), static_cast<int>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "item " << i);
-      const MenuItem item = ReadItem(popup.submenu, static_cast<int>(i));
-      EXPECT_EQ(item.submenu, nullptr);
-      if (items[i].text == nullptr) {
-        EXPECT_TRUE(item.type & MFT_SEPARATOR);
-        continue;
-      }
-      EXPECT_FALSE(item.type & MFT_SEPARATOR);
-      EXPECT_EQ(item.id, items[i].id);
-      EXPECT_EQ(item.text, items[i].text);
-      // Enabling and checking is left to the command-status walker, so every item starts plain.
-      EXPECT_EQ(item.state & (MFS_GRAYED | MFS_DISABLED | MFS_CHECKED), 0u);
-    }
+    ExpectItems(popup.submenu, expected[p].items);
   }
   DestroyMenu(menu);
 }
@@ -79,8 +88,10 @@ void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
 TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
   ExpectMenu(IDR_MAINMENU,
              {{L"&File",
-               {{40003, L"&New Project..."},
-                {40005, L"&Open Project..."},
+               {{40003, L"&New Project...\tCtrl+Shift+N"},
+                {40005, L"&Open Project...\tCtrl+Shift+O"},
+                {40150, L"Open an &Example..."},
+                {0, L"&Recent Projects", {{40151, L"(No recent projects)"}}},
                 {40006, L"&Close Project"},
                 kSeparator,
                 {40009, L"&Save File\tCtrl+S"},

@@ -26,23 +26,33 @@ class ScopedScale {
   float m_x, m_y;
 };
 
-TEST(StartUp, FrameSizeFollowsTheHorizontalScaleOnly) {
-  struct {
+TEST(StartUp, FrameTakesTwoThirdsOfTheWorkAreaCentred) {
+  const struct {
     int dpiX, dpiY;
-    LONG width, height;
+    RECT workArea;
+    RECT frame;
   } cases[] = {
-      {96, 96, 600, 460},
-      {120, 120, 750, 575},
-      {120, 96, 750, 575},   // the vertical DPI plays no part
-      {120, 192, 750, 575},
-      {110, 110, 687, 527},  // float products, truncated
-      {144, 96, 900, 690},
+      {96, 96, {0, 0, 1920, 1040}, {320, 173, 1600, 866}},
+      {96, 96, {0, 0, 1280, 800}, {213, 133, 1066, 666}},
+      {144, 144, {0, 0, 2880, 1560}, {480, 260, 2400, 1300}},
+      // A work area that does not start at the screen's corner (a task bar on the left or top).
+      {96, 96, {100, 40, 1380, 840}, {313, 173, 1166, 706}},
+      // Two thirds would be too small: the old 600 x 460 (scaled by the horizontal factor only).
+      {96, 96, {0, 0, 800, 600}, {100, 70, 700, 530}},
+      {120, 192, {0, 0, 1000, 800}, {125, 112, 875, 687}},
+      {110, 110, {0, 0, 900, 700}, {106, 86, 793, 613}},  // float products, truncated
+      // A work area smaller than that: the whole work area, never more.
+      {144, 96, {0, 0, 800, 600}, {0, 0, 800, 600}},
   };
   for (const auto& c : cases) {
     ScopedScale scale(static_cast<float>(c.dpiX) / 96.0f, static_cast<float>(c.dpiY) / 96.0f);
-    SIZE size = InitialFrameSize();
-    EXPECT_EQ(c.width, size.cx) << c.dpiX << " x " << c.dpiY;
-    EXPECT_EQ(c.height, size.cy) << c.dpiX << " x " << c.dpiY;
+    RECT frame = InitialFrameRect(c.workArea);
+    SCOPED_TRACE(testing::Message() << c.dpiX << " x " << c.dpiY << " in " << c.workArea.right << " x "
+                                    << c.workArea.bottom);
+    EXPECT_EQ(c.frame.left, frame.left);
+    EXPECT_EQ(c.frame.top, frame.top);
+    EXPECT_EQ(c.frame.right, frame.right);
+    EXPECT_EQ(c.frame.bottom, frame.bottom);
   }
 }
 
@@ -89,6 +99,7 @@ class FailedStartUp : public ::testing::Test {
     EXPECT_FALSE(IsRegistered(L"VantraStudioCls", Instance())) << what;
     EXPECT_FALSE(IsRegistered(L"VantraProjectCls", Instance())) << what;
     EXPECT_FALSE(IsRegistered(L"SplitterCls", Instance())) << what;
+    EXPECT_FALSE(IsRegistered(L"VantraStartPageCls", Instance())) << what;
     EXPECT_FALSE(IsRegistered(SCRIVEL_CLASS_NAME, GetModuleHandleW(L"Scrivel.dll"))) << what;
     EXPECT_EQ(S_FALSE, ScrivelUnregisterClass()) << what;  // nothing registered to take back
     EXPECT_TRUE(OleIsOff()) << what;

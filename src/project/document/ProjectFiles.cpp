@@ -72,7 +72,11 @@ HRESULT CVantraProject::AddChosenFile(const wchar_t* chosen, bool create) {
   if (m_files.entries.count == 1) entry->isDefault = true;
   hr = UpdateFileList();
   if (SUCCEEDED(hr)) hr = SaveProject();
-  if (SUCCEEDED(hr)) hr = OpenFile(entry);
+  if (FAILED(hr)) return hr;
+  // The file stays in the project (the tree shows it); only showing it failed, and says so as
+  // a double click on it would.
+  hr = OpenFile(entry);
+  if (FAILED(hr)) ReportOpenFailure(entry->fullPath, hr);
   return hr;
 }
 
