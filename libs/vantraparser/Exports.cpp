@@ -37,6 +37,12 @@ HRESULT WriteAll(ISequentialStream* output, const std::vector<uint8_t>& bytes) {
   return S_OK;
 }
 
+unsigned int MaxErrors(IVantraCompilerStatus* status) {
+  unsigned int asked = 0;
+  if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) return asked;
+  return 100;
+}
+
 }  // namespace
 
 VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream* output,
@@ -45,14 +51,27 @@ VPAPI VpCompile(const wchar_t* sourcePath, INT_PTR reserved1, ISequentialStream*
   if (!sourcePath || !*sourcePath || reserved1 || reserved2 || reserved3) hr = E_INVALIDARG;
   else if (!output) hr = E_POINTER;
   else {
-    unsigned int maxErrors = 100;
-    unsigned int asked = 0;
-    if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
     CFileLoader loader(status);
     CStatusSink sink(status);
     std::vector<uint8_t> bytes;
-    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes);
+    hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, MaxErrors(status), &bytes);
     if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
+  }
+  if (status) status->EndCompile(hr);
+  return hr;
+}
+
+VPAPI VpCheckTexts(const wchar_t* startFile, const VpSourceText* texts, unsigned int count,
+                   IVantraCompilerStatus* status) {
+  HRESULT hr;
+  if (!startFile || !*startFile || (count && !texts)) hr = E_INVALIDARG;
+  else {
+    CFileLoader loader(status);
+    loader.UseTexts(texts, count);
+    CStatusSink sink(status);
+    // The byte code is made and dropped: name errors are found only while generating it.
+    std::vector<uint8_t> bytes;
+    hr = vantra::CompileProgram(Chars(startFile), &loader, &sink, MaxErrors(status), &bytes);
   }
   if (status) status->EndCompile(hr);
   return hr;
