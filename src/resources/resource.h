@@ -16,7 +16,7 @@
 #define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
-#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, F8
 #define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
@@ -34,6 +34,8 @@
 #define IDM_COMPILE              40013
 #define IDM_FIND_DEFINITION      40014  // added to the editor's context menu at run time
 #define IDM_OPTIONS              40015
+#define IDM_SHOW_PROBLEMS        40016
+#define IDM_NEXT_PROBLEM         40017
 
 // Child windows of the main frame
 #define IDC_STATUSBAR            1001
