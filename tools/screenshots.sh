@@ -58,6 +58,11 @@ for dpi in 96 144; do
     done
     import -window root "$out/frame-$name-$dpi.png"
     echo "$out/frame-$name-$dpi.png"
+    # An error typed at the end of main.vantra: after the check, its squiggle and the Problems pane.
+    if [ $dpi = 96 ]; then xdotool mousemove 400 250 click 1; else xdotool mousemove 560 350 click 1; fi; sleep 0.5
+    xdotool key ctrl+End Return; xdotool type --delay 20 'var broken = ;'; sleep 2.5
+    import -window root "$out/problems-$name-$dpi.png"
+    echo "$out/problems-$name-$dpi.png"
     wineserver -k 2>/dev/null; wait $program
   done
 done

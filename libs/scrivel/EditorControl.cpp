@@ -98,6 +98,7 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   ours->AddRef();
   document->Release();
   document = ours;
+  HideTip();
   firstLine = 0;
   xOffset = 0;
   scrollColumns = 0;

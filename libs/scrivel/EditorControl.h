@@ -76,6 +76,17 @@ class CEditorControl final : public CBaseUnknown,
   STDMETHODIMP SetFont(HFONT font, BOOL takeOwnership) override;
   STDMETHODIMP SetSelection(INT64 anchor, INT64 caret) override;
   STDMETHODIMP ShowFind(bool replace) override;
+  // Decorations (EditorDecorations.cpp).
+  STDMETHODIMP SetMarkerMargin(int width) override;
+  STDMETHODIMP SetLineMarkers(INT64 line, UINT markers) override;
+  STDMETHODIMP_(UINT) GetLineMarkers(INT64 line) override;
+  STDMETHODIMP_(INT64) NextMarkerLine(INT64 line, UINT mask) override;
+  STDMETHODIMP ClearMarkers(UINT mask) override;
+  STDMETHODIMP SetLineBackground(INT64 line, COLORREF colour) override;
+  STDMETHODIMP AddIndicator(const EDITOR_INDICATOR* indicator) override;
+  STDMETHODIMP ClearIndicators() override;
+  STDMETHODIMP_(INT32) GetIndicatorCount() override;
+  STDMETHODIMP GetIndicator(INT32 index, EDITOR_INDICATOR* indicator, wchar_t* tip, INT32 capacity) override;
 
   // IEditorTextLoader (EditorLoading.cpp)
   STDMETHODIMP LoadBegin(INT64 expectedLength) override;
@@ -152,6 +163,16 @@ class CEditorControl final : public CBaseUnknown,
   int64_t PositionAtColumn(int64_t line, int64_t column) const { return model.PositionAtColumn(line, column); }
   int64_t LineColumns(int64_t line) const { return model.LineColumns(line); }
 
+  // Decorations (EditorDecorations.cpp): the margin, the squiggles and the tip over them.
+  CLineDecorations& Decorations() { return document->Model().Decorations(); }
+  void PaintMargin(HDC dc, int64_t line, int y);
+  void PaintSquiggles(HDC dc, int64_t line, int y);
+  void OnMarginClick(int y, WPARAM keys);
+  void OnHover(int x, int y);
+  void OnHoverTimer();
+  void HideTip();
+  int NumbersLeft() const { return marginWidth; }
+
   // Dialogs (EditorDialogs.cpp).
   HRESULT ShowGoToLine();
 
@@ -193,6 +214,12 @@ class CEditorControl final : public CBaseUnknown,
   int charWidth = 8;
   int lineHeight = 16;
   int gutterWidth = 0;
+  // The host's marker margin, the left part of the gutter.
+  int marginWidth = 0;
+  // The tip over an indicator: the point the mouse rests at, and the tip window once shown.
+  POINT hoverAt = {INT_MIN, INT_MIN};
+  HWND tipWindow = nullptr;
+  const void* tipShownFor = nullptr;
   // The scroll bars' range, page and position as last set, and as they are to be set.
   int shownVertical[3] = {-1, -1, -1};
   int shownHorizontal[3] = {-1, -1, -1};

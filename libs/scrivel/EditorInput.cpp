@@ -70,6 +70,7 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       *result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
       return TRUE;
     case WM_KEYDOWN:
+      HideTip();
       if (!AcceptsInput()) return TRUE;
       return OnKeyDown(wParam) ? TRUE : FALSE;
     case WM_CHAR:
@@ -110,6 +111,11 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (!AcceptsInput()) return TRUE;
+      if (GET_X_LPARAM(lParam) < marginWidth) {
+        // The margin belongs to the host (breakpoints): the caret stays where it is.
+        OnMarginClick(GET_Y_LPARAM(lParam), wParam);
+        return TRUE;
+      }
       SetFocus(m_window);
       if (wParam & MK_SHIFT) {
         model.MoveCaret(PositionFromPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
@@ -122,7 +128,18 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       return TRUE;
     case WM_MOUSEMOVE:
-      if (dragging && (wParam & MK_LBUTTON)) OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      if (dragging && (wParam & MK_LBUTTON))
+        OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      else
+        OnHover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return TRUE;
+    case WM_MOUSELEAVE:
+      hoverAt = {INT_MIN, INT_MIN};
+      HideTip();
+      return TRUE;
+    case WM_TIMER:
+      if (wParam != 0x5C1) return FALSE;
+      OnHoverTimer();
       return TRUE;
     case WM_LBUTTONUP:
       dragging = false;

@@ -225,6 +225,9 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_
   int64_t lineEnd = text.LineEnd(line);
   COLORREF lineBack = !enabled ? palette.disabledPaper
                                : (line == caretLine && !HasSelection() && hasFocus ? palette.currentLine : palette.paper);
+  // The host's colour for the line (a debugger's stop) wins over the caret's highlight.
+  const LINE_DECORATION* decoration = enabled ? Decorations().Find(lineStart) : nullptr;
+  if (decoration && decoration->background != CLineDecorations::kNoBackground) lineBack = decoration->background;
   int64_t columns = LineColumns(line);
   if (columns + 1 > scrollColumns) scrollColumns = columns + 1;
 
@@ -311,10 +314,13 @@ void CEditorControl::PaintLine(HDC dc, int64_t line, int y, bool enabled, int64_
     }
   }
 
+  if (enabled) PaintSquiggles(dc, line, y);
+
   // The line number, right-aligned in the gutter; the caret's line stands out.
+  PaintMargin(dc, line, y);
   wchar_t number[24];
   int length = swprintf(number, 24, L"%lld", static_cast<long long>(line + 1));
-  RECT gutter = {0, y, gutterWidth, y + lineHeight};
+  RECT gutter = {marginWidth, y, gutterWidth, y + lineHeight};
   SetBkColor(dc, palette.gutterPaper);
   SetTextColor(dc, line == caretLine && enabled ? palette.text : palette.gutterText);
   int x = gutterWidth - charWidth - length * charWidth;

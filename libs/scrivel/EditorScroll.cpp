@@ -98,7 +98,7 @@ int CEditorControl::VisibleLines() const {
 void CEditorControl::UpdateScrollBars() {
   const CTextStorage& text = Text();
   int digits = Digits(text.Lines());
-  gutterWidth = (digits < 3 ? 3 : digits) * charWidth + charWidth + charWidth / 2;
+  gutterWidth = marginWidth + (digits < 3 ? 3 : digits) * charWidth + charWidth + charWidth / 2;
   int64_t textWidth = clientWidth - gutterWidth;
   if (textWidth < charWidth) textWidth = charWidth;
   firstLine = Clamp(firstLine, 0, text.Lines() - VisibleLines() > 0 ? text.Lines() - VisibleLines() : 0);

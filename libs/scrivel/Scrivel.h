@@ -74,6 +74,24 @@ enum EDITOR_OPTION : UINT {
   EDITOR_OPTION_KEEP_INDENT = 1,
 };
 
+// Line markers (bits) drawn in the marker margin; a line may carry several.
+#define EDITOR_MARKER_BREAKPOINT 1
+#define EDITOR_MARKER_BREAKPOINT_DISABLED 2
+#define EDITOR_MARKER_CURRENT_LINE 4
+
+// A range of text underlined with a squiggle in `colour`, with a tip shown while the mouse rests
+// on it. Columns are character indexes in their lines (clamped to the line's end); the range
+// runs from the start up to, not including, the end. A range of no characters marks one cell.
+struct EDITOR_INDICATOR {
+  INT64 startLine;
+  INT64 endLine;
+  INT32 startColumn;
+  INT32 endColumn;
+  COLORREF colour;
+  UINT32 reserved;
+  const wchar_t* tip;  // copied; may be null
+};
+
 // GoToLine flags.
 #define EDITOR_GOTO_SELECT_LINE 1
 
@@ -109,6 +127,22 @@ struct IEditorControl : public IUnknown {
   STDMETHOD(SetFont)(HFONT font, BOOL takeOwnership) = 0;                 // 24
   STDMETHOD(SetSelection)(INT64 anchor, INT64 caret) = 0;                 // 25
   STDMETHOD(ShowFind)(bool replace) = 0;                                  // 26
+  // Markers, line colours and indicators belong to the document shown and move with its lines.
+  // The marker margin, left of the line numbers, in pixels; 0 (the default) hides it.
+  STDMETHOD(SetMarkerMargin)(int width) = 0;                              // 27
+  // Replaces the line's marker bits (EDITOR_MARKER_*); 0 clears them.
+  STDMETHOD(SetLineMarkers)(INT64 line, UINT markers) = 0;                // 28
+  STDMETHOD_(UINT, GetLineMarkers)(INT64 line) = 0;                       // 29
+  // The first line at or after `line` with any of the bits in `mask`; -1 for none.
+  STDMETHOD_(INT64, NextMarkerLine)(INT64 line, UINT mask) = 0;           // 30
+  STDMETHOD(ClearMarkers)(UINT mask) = 0;                                 // 31
+  // The line's background under its text; CLR_INVALID clears it, and line -1 clears all lines.
+  STDMETHOD(SetLineBackground)(INT64 line, COLORREF colour) = 0;          // 32
+  STDMETHOD(AddIndicator)(const EDITOR_INDICATOR* indicator) = 0;         // 33
+  STDMETHOD(ClearIndicators)() = 0;                                       // 34
+  STDMETHOD_(INT32, GetIndicatorCount)() = 0;                             // 35
+  // Where the indicator is now; its tip is copied (NUL-terminated, cut to fit) when tip is not null.
+  STDMETHOD(GetIndicator)(INT32 index, EDITOR_INDICATOR* indicator, wchar_t* tip, INT32 capacity) = 0;  // 36
 };
 
 // Builds the text of a new document piece by piece, so that a file is decoded straight into the
@@ -129,6 +163,7 @@ struct IEditorTextLoader : public IUnknown {
 #define EDITOR_NOTIFY_CONTEXT_MENU 504
 #define EDITOR_NOTIFY_CONTEXT_MENU_CLOSED 505
 #define EDITOR_NOTIFY_CHAR 506
+#define EDITOR_NOTIFY_MARGIN_CLICK 507
 // The WM_COMMAND notification code sent when the text may have changed.
 #define EDITOR_COMMAND_CHANGED 0x400
 
@@ -185,6 +220,18 @@ struct EDITOR_CHAR_NOTIFY {
   wchar_t character;
 };
 
+// A click in the marker margin; the caret does not move.
+struct EDITOR_MARGIN_NOTIFY {
+  NMHDR header;
+  INT64 line;
+  UINT markers;   // the line's markers at the click
+  UINT keys;      // MK_SHIFT, MK_CONTROL as the click had them
+};
+
+static_assert(offsetof(EDITOR_MARGIN_NOTIFY, line) == 24 && offsetof(EDITOR_MARGIN_NOTIFY, keys) == 36, "507");
+static_assert(offsetof(EDITOR_INDICATOR, startColumn) == 16 && offsetof(EDITOR_INDICATOR, tip) == 32 &&
+                  sizeof(EDITOR_INDICATOR) == 40,
+              "indicator");
 static_assert(offsetof(EDITOR_CARET_NOTIFY, line) == 24 && offsetof(EDITOR_CARET_NOTIFY, column) == 28, "500");
 static_assert(offsetof(EDITOR_COLOUR_REQUEST, text) == 32 && offsetof(EDITOR_COLOUR_REQUEST, count) == 40 &&
                   offsetof(EDITOR_COLOUR_REQUEST, colours) == 48 && sizeof(EDITOR_CHAR_COLOUR) == 12,

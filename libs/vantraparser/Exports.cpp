@@ -37,12 +37,15 @@ HRESULT WriteAll(ISequentialStream* output, const std::vector<uint8_t>& bytes) {
   return S_OK;
 }
 
+unsigned int MaxErrors(IVantraCompilerStatus* status) {
+  unsigned int asked = 0;
+  if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) return asked;
+  return 100;
+}
+
 // Both compile exports: the files come from the disk, or from the given texts where a path matches.
 HRESULT CompileWith(const wchar_t* sourcePath, const VpSourceText* texts, unsigned int count,
                     ISequentialStream* output, IVantraCompilerStatus* status) {
-  unsigned int maxErrors = 100;
-  unsigned int asked = 0;
-  if (status && SUCCEEDED(status->QueryOption(VP_OPTION_MAX_ERRORS, &asked)) && asked) maxErrors = asked;
   // Names of locals for a debugger, only when asked: an ordinary compile's bytes stay the same.
   unsigned int debugNames = 0;
   if (status && FAILED(status->QueryOption(VP_OPTION_DEBUG_NAMES, &debugNames))) debugNames = 0;
@@ -50,7 +53,7 @@ HRESULT CompileWith(const wchar_t* sourcePath, const VpSourceText* texts, unsign
   loader.UseTexts(texts, count);
   CStatusSink sink(status);
   std::vector<uint8_t> bytes;
-  HRESULT hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, maxErrors, &bytes, nullptr, debugNames == 1);
+  HRESULT hr = vantra::CompileProgram(Chars(sourcePath), &loader, &sink, MaxErrors(status), &bytes, nullptr, debugNames == 1);
   if (SUCCEEDED(hr)) hr = WriteAll(output, bytes);
   return hr;
 }
@@ -73,6 +76,22 @@ VPAPI VpCompileInTexts(const wchar_t* sourcePath, const VpSourceText* texts, uns
   if (!sourcePath || !*sourcePath || (count && !texts)) hr = E_INVALIDARG;
   else if (!output) hr = E_POINTER;
   else hr = CompileWith(sourcePath, texts, count, output, status);
+  if (status) status->EndCompile(hr);
+  return hr;
+}
+
+VPAPI VpCheckTexts(const wchar_t* startFile, const VpSourceText* texts, unsigned int count,
+                   IVantraCompilerStatus* status) {
+  HRESULT hr;
+  if (!startFile || !*startFile || (count && !texts)) hr = E_INVALIDARG;
+  else {
+    CFileLoader loader(status);
+    loader.UseTexts(texts, count);
+    CStatusSink sink(status);
+    // The byte code is made and dropped: name errors are found only while generating it.
+    std::vector<uint8_t> bytes;
+    hr = vantra::CompileProgram(Chars(startFile), &loader, &sink, MaxErrors(status), &bytes);
+  }
   if (status) status->EndCompile(hr);
   return hr;
 }

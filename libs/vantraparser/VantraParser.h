@@ -100,3 +100,16 @@ VPAPI VpCompileInTexts(const wchar_t* sourcePath, const VpSourceText* texts, uns
 typedef HRESULT(STDAPICALLTYPE* CompileInTextsOperation)(const wchar_t* sourcePath, const VpSourceText* texts,
                                                          unsigned int count, ISequentialStream* output,
                                                          IVantraCompilerStatus* status);
+
+// Ordinal 8: checks startFile and the files it includes as ordinal 1 compiles them, reading a
+// file from one of the `count` texts where its full path matches (as ordinal 6 does), and
+// writes nothing. Every error goes to status->ReportError in program order (up to the
+// VP_OPTION_MAX_ERRORS it asks for); BeginFile and EndCompile are called as in a compile.
+// S_OK for a program without errors, VP_E_COMPILE when it has some, or the failure of reading
+// the starting file. Safe to call on several threads at once: a check shares nothing.
+VPAPI VpCheckTexts(const wchar_t* startFile, const VpSourceText* texts, unsigned int count,
+                   IVantraCompilerStatus* status);
+
+// Ordinal 8's type, for callers that bind it at run time or hand in a stand-in.
+typedef HRESULT(STDAPICALLTYPE* CheckTextsOperation)(const wchar_t* startFile, const VpSourceText* texts,
+                                                     unsigned int count, IVantraCompilerStatus* status);

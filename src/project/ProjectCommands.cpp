@@ -21,6 +21,8 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
     case IDM_NEW_FILE:
     case IDM_RUN_PARAMETERS:
     case IDM_OPTIONS:
+    case IDM_SHOW_PROBLEMS:
+    case IDM_NEXT_PROBLEM:
       return static_cast<OLECMDF>(enabled);
     case IDM_SAVE_FILE:
       return static_cast<OLECMDF>(modified ? enabled : supported);
@@ -72,6 +74,10 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
     }
     case IDM_OPTIONS:
       return Options();
+    case IDM_SHOW_PROBLEMS:
+      return ShowProblemsPane();
+    case IDM_NEXT_PROBLEM:
+      return NextProblem();
     case IDM_COMPILE:
       return CompileToExecutable();
     case IDM_RUN_PARAMETERS:
@@ -192,6 +198,7 @@ HRESULT CVantraProject::OnThemeChanged() {
     InvalidateTabStrip();
   }
   if (m_editor) m_editor->SetTheme(m_theme->isDark != 0, !m_theme->fromSystemSetting);
+  if (m_pane) m_pane->SetDark(m_theme->isDark != 0);
   return BuildKeywordMap();
 }
 

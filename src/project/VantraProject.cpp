@@ -15,6 +15,9 @@ CVantraProject::CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree)
     : m_instance(instance), m_theme(theme), m_tree(tree) {}
 
 CVantraProject::~CVantraProject() {
+  m_checker.Stop();
+  delete m_problems;
+  if (m_pane) m_pane->Release();
   delete m_tabStrip;
   if (m_closeIcon) DestroyIcon(m_closeIcon);
   if (m_listIcon) DestroyIcon(m_listIcon);
@@ -25,6 +28,9 @@ CVantraProject::~CVantraProject() {
 }
 
 HRESULT CVantraProject::Register(HINSTANCE instance) {
+  HRESULT hr = CBottomPane::Register(instance);
+  // A second registration (another project window class user) finds the class there already.
+  if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_CLASS_ALREADY_EXISTS)) return hr;
   return RegisterWindowClass(instance, L"VantraProjectCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, nullptr, IDC_ARROW, nullptr,
                        nullptr);
 }
@@ -39,6 +45,7 @@ HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {
 }
 
 void CVantraProject::OnFinalDestroy(HWND) {
+  m_checker.Stop();
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   if (m_editor) {
     m_editor->Release();
@@ -55,6 +62,10 @@ HRESULT CVantraProject::OnCreate() {
   LoadEditorFont();  // without a stored font the editor keeps its own
   m_editor->Enable(false);  // no file is open yet
   m_tabs.Attach(m_window, m_tabStrip, m_editor);
+  hr = CreatePane();
+  if (FAILED(hr)) return hr;
+  // Without the checking thread the program still edits and runs; only the live errors are missing.
+  m_checker.Start(m_window, kCheckDoneMessage);
   return S_OK;
 }
 
@@ -138,6 +149,17 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
     case EDITOR_NOTIFY_CONTEXT_MENU_CLOSED:
       OnContextMenuClosed(reinterpret_cast<EDITOR_MENU_CLOSED_NOTIFY*>(lParam));
       break;
+    case PANE_NOTIFY_ACTIVATE: {
+      const PANE_ACTIVATE_NOTIFY* activated = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
+      if (activated->tab == m_problemsTab) GoToProblem(static_cast<int>(activated->data));
+      break;
+    }
+    case PANE_NOTIFY_LAYOUT: {
+      RECT client;
+      GetClientRect(m_window, &client);
+      LayoutEditor(client.bottom);
+      break;
+    }
     case EDITOR_NOTIFY_CHAR: {
       const EDITOR_CHAR_NOTIFY* typed = reinterpret_cast<const EDITOR_CHAR_NOTIFY*>(lParam);
       CProjectTab* active = ActiveEntry();
@@ -212,8 +234,17 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             m_tabStrip->SetModified(active, true);
             InvalidateTabStrip();
           }
+          ScheduleCheck();
         }
       }
+      break;
+    case WM_TIMER:
+      if (wParam != kCheckTimer) break;
+      KillTimer(m_window, kCheckTimer);
+      StartCheck();
+      break;
+    case kCheckDoneMessage:
+      OnCheckDone(lParam);
       break;
     case WM_MOUSEMOVE:
       if (m_tabStrip && m_tabStrip->TrackHover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) InvalidateTabStrip();

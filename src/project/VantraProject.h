@@ -4,12 +4,14 @@
 #include <docobj.h>
 #include "BaseUnknown.h"
 #include "BaseWindow.h"
+#include "BottomPane.h"
 #include "Dovrix.h"
 #include "FileDialog.h"
 #include "GotoDefinitionDlg.h"
 #include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
 #include "ProjectFile.h"
+#include "SyntaxChecker.h"
 #include "SyntaxColouring.h"
 #include "Scrivel.h"
 #include "ProjectTabs.h"
@@ -82,8 +84,13 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT SaveRunSettings();
   HRESULT FindInstalledEngine(RStr* enginePath);
 
-  // Files in tabs (tabs/ProjectTabs).
-  HRESULT OpenFile(CProjectTab* entry) { return m_tabs.OpenFile(entry); }
+  // Files in tabs (tabs/ProjectTabs). Showing another file checks it anew.
+  HRESULT OpenFile(CProjectTab* entry) {
+    HRESULT hr = m_tabs.OpenFile(entry);
+    MarkProblemsInEditor();
+    ScheduleCheck();
+    return hr;
+  }
   HRESULT LoadFile(CProjectTab* entry) { return m_tabs.LoadFile(entry); }
   HRESULT SaveTab(int64_t index) { return m_tabs.SaveTab(index); }
   bool AskSaveChanges(int64_t index) { return m_tabs.AskSaveChanges(index); }
@@ -120,8 +127,25 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT CompileToExecutable();
   void SetCompiler(CompileOperation compile) { m_compile = compile; }
 
-  // Places the editor under the tab strip.
-  void LayoutEditor(int clientHeight) { m_tabs.LayoutEditor(clientHeight); }
+  // Places the editor under the tab strip, and the pane under the editor when it shows.
+  void LayoutEditor(int clientHeight);
+
+  // Errors as the user types (check/ProjectChecking.cpp): a check of the active file with the
+  // unsaved texts of every tab, ~300 ms after the last change; its errors are squiggles in the
+  // editor and rows of the "Problems" tab.
+  void ScheduleCheck();
+  HRESULT StartCheck();
+  void OnCheckDone(LPARAM lParam);
+  HRESULT ShowProblemsPane();
+  // F8: the next row of "Problems", shown in its file at its line.
+  HRESULT NextProblem();
+  HRESULT GoToProblem(int index);
+  // The parser library's check operation; tests put a stand-in in its place.
+  void SetChecker(CheckTextsOperation check) { m_checker.SetOperation(check); }
+  CBottomPane* Pane() const { return m_pane; }
+  int ProblemsTab() const { return m_problemsTab; }
+  // What the "Problems" tab shows, null before the first check.
+  const CCheckResult* Problems() const { return m_problems; }
 
   TRStrMap<CProjectTab*>& FileTable() { return m_files; }
   IJSONObject* Document() const { return m_document; }
@@ -143,6 +167,9 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT ReadFileList();
   void Paint();
   void OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam);
+  HRESULT CreatePane();
+  void ShowProblems(CCheckResult* result);
+  void MarkProblemsInEditor();
   void OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify);
   void OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify);
   void OnLeftButtonDown(LPARAM lParam);
@@ -170,7 +197,17 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitionsInTexts;
   CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;
+  CBottomPane* m_pane = nullptr;
+  int m_problemsTab = -1;
+  CSyntaxChecker m_checker{VpCheckTexts};
+  CCheckResult* m_problems = nullptr;
 };
+
+// The project window's timer and message of the check as the user types.
+constexpr UINT_PTR kCheckTimer = 0x4C31;
+constexpr UINT kCheckDoneMessage = WM_APP + 0x4C3;
+// Control IDs of the project window's children.
+constexpr UINT kBottomPaneId = 0x4C0;
 
 // The URL a web run opens: the host, a "/" unless the host ends in one, and the file name.
 // E_INVALIDARG for an empty host.

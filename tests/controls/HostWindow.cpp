@@ -1,10 +1,20 @@
 #include "HostWindow.h"
+#include "BottomPane.h"
 
 namespace {
 const wchar_t kHostClass[] = L"ControlsTestHostCls";
 }
 
 BOOL CHostWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+  if (message == WM_NOTIFY && notifiedCount < 16) {
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    NOTIFIED& entry = notified[notifiedCount++];
+    entry = {header->code, -1, -1, 0};
+    if (header->code == PANE_NOTIFY_ACTIVATE || header->code == PANE_NOTIFY_LAYOUT) {
+      const PANE_ACTIVATE_NOTIFY* pane = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(header);
+      entry = {header->code, pane->tab, pane->row, pane->data};
+    }
+  }
   if (message == WM_SIZE && pane && splitter) {
     ++layouts;
     lastSizeType = wParam;

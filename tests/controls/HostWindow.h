@@ -21,4 +21,13 @@ class CHostWindow : public CBaseUnknown, public CBaseWindow {
   int layouts = 0;
   LPARAM lastSizeParam = 0;
   WPARAM lastSizeType = 0xFFFF;
+  // The WM_NOTIFY codes children sent, with the row and data of the bottom pane's notifications.
+  struct NOTIFIED {
+    UINT code;
+    int tab;
+    int row;
+    LPARAM data;
+  };
+  NOTIFIED notified[16] = {};
+  int notifiedCount = 0;
 };

@@ -151,3 +151,12 @@ void DialogAnswer::Run() {
     Sleep(20);
   }
 }
+
+CProjectTab* ProjectFixture::Entry(const wchar_t* relative) {
+  RStr key = 0;
+  if (FAILED(RStrCreate(static_cast<unsigned>(wcslen(relative)), relative, &key))) return nullptr;
+  CProjectTab* entry = nullptr;
+  project->FileTable().Find(key, &entry);
+  RStrRelease(key);
+  return entry;
+}

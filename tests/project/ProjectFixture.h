@@ -31,6 +31,8 @@ class ProjectFixture : public ::testing::Test {
   // The texts of the tree's items: the root first, then its children in order.
   std::vector<std::wstring> TreeTexts();
   std::wstring FullPathOf(const wchar_t* relative);
+  // The project's entry of a file by the relative path the project file gives it; null if none.
+  CProjectTab* Entry(const wchar_t* relative);
 
   TempFolder folder{L"vt_project"};
   HWND parent = nullptr;

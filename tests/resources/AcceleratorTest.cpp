@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSAndTheProjectKeys) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysAndF8) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
   ACCEL entries[6] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 4);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 4);
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 5);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 5);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -22,8 +22,9 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSAndTheProjectKeys) {
       {flags, 'S', 40009},
       {flags | FSHIFT, 'N', 40003},
       {flags | FSHIFT, 'O', 40005},
+      {FVIRTKEY | FNOINVERT, VK_F8, 40017},
   };
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);

@@ -91,6 +91,12 @@ LRESULT CALLBACK EditorTest::HostProc(HWND window, UINT message, WPARAM wParam, 
       case EDITOR_NOTIFY_CONTEXT_MENU:
         if (test->onMenu) test->onMenu(reinterpret_cast<EDITOR_CONTEXT_MENU_NOTIFY*>(header));
         break;
+      case EDITOR_NOTIFY_MARGIN_CLICK: {
+        auto* n = reinterpret_cast<EDITOR_MARGIN_NOTIFY*>(header);
+        r.line = static_cast<int>(n->line);
+        r.column = static_cast<int>(n->markers);
+        break;
+      }
       case EDITOR_NOTIFY_CONTEXT_MENU_CLOSED:
         if (test->onMenuClosed) test->onMenuClosed(reinterpret_cast<EDITOR_MENU_CLOSED_NOTIFY*>(header));
         break;

@@ -143,3 +143,75 @@ TEST_F(EditorTest, SelectionIsPainted) {
   // A point between glyphs on the text's row: paper before, selection after.
   EXPECT_NE(before.At(p.x - 1, 1), after.At(p.x - 1, 1));
 }
+
+namespace {
+
+bool IsYellow(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 160 && GetBValue(c) < 80; }
+
+}  // namespace
+
+TEST_F(EditorTest, MarkersAndLineColoursArePainted) {
+  SetText(L"first\nsecond\nthird\nfourth");
+  int textLeftBefore = PointAt(0).x;
+  ASSERT_EQ(editor->SetMarkerMargin(16), S_OK);
+  // The text moves right by the margin.
+  EXPECT_EQ(PointAt(0).x, textLeftBefore + 16);
+  editor->SetSelection(0, 0);
+  ASSERT_EQ(editor->SetLineMarkers(0, EDITOR_MARKER_BREAKPOINT), S_OK);
+  ASSERT_EQ(editor->SetLineMarkers(1, EDITOR_MARKER_BREAKPOINT_DISABLED), S_OK);
+  ASSERT_EQ(editor->SetLineMarkers(2, EDITOR_MARKER_CURRENT_LINE), S_OK);
+  ASSERT_EQ(editor->SetLineBackground(2, RGB(0, 200, 0)), S_OK);
+  int line = LineHeight();
+  auto row = [&](int index, int left, int right) { return RECT{left, index * line, right, (index + 1) * line}; };
+  CCapture capture(editorWindow);
+  int filled = capture.Count(row(0, 0, 16), IsRedInk);
+  int hollow = capture.Count(row(1, 0, 16), IsRedInk);
+  EXPECT_GT(filled, 40);
+  EXPECT_GT(hollow, 10);
+  EXPECT_LT(hollow, filled);
+  EXPECT_GT(capture.Count(row(2, 0, 16), IsYellow), 20);
+  EXPECT_EQ(capture.Count(row(3, 0, 16), IsRedInk) + capture.Count(row(3, 0, 16), IsYellow), 0);
+  // The coloured line's paper is the host's colour; its neighbours keep theirs.
+  RECT text = row(2, PointAt(0).x + 40, PointAt(0).x + 200);
+  EXPECT_GT(capture.Count(text, IsGreenPaper), (text.right - text.left) * line / 2);
+  EXPECT_EQ(capture.Count(row(3, PointAt(0).x + 40, PointAt(0).x + 200), IsGreenPaper), 0);
+
+  ASSERT_EQ(editor->ClearMarkers(~0u), S_OK);
+  ASSERT_EQ(editor->SetLineBackground(-1, CLR_INVALID), S_OK);
+  CCapture cleared(editorWindow);
+  EXPECT_EQ(cleared.Count(row(0, 0, 16), IsRedInk), 0);
+  EXPECT_EQ(cleared.Count(row(2, 0, 16), IsYellow), 0);
+  EXPECT_EQ(cleared.Count(text, IsGreenPaper), 0);
+}
+
+TEST_F(EditorTest, SquiggleRunsUnderItsRangeAndMovesWithTheText) {
+  SetText(L"call foo(bar)\nnext line");
+  EDITOR_INDICATOR range = {};
+  range.startLine = range.endLine = 0;
+  range.startColumn = 9;
+  range.endColumn = 12;
+  range.colour = RGB(255, 0, 0);
+  ASSERT_EQ(editor->AddIndicator(&range), S_OK);
+  int line = LineHeight();
+  int width = CharWidth();
+  // The lowest rows of the first line, under `count` characters from `position`.
+  auto under = [&](INT64 position, int count) {
+    POINT at = PointAt(position);
+    return RECT{at.x, line - 4, at.x + count * width - 2, line};
+  };
+  RECT bar = under(9, 3);
+  RECT call = under(0, 8);
+  editor->SetSelection(20, 20);
+  CCapture capture(editorWindow);
+  EXPECT_GT(capture.Count(bar, IsRedInk), 3 * width / 2);
+  EXPECT_EQ(capture.Count(call, IsRedInk), 0);
+  EXPECT_EQ(capture.Count(RECT{0, 2 * line - 4, 600, 2 * line}, IsRedInk), 0);
+
+  editor->SetSelection(0, 0);
+  Type(L"xx");
+  RECT moved = under(11, 3);
+  editor->SetSelection(20, 20);
+  CCapture after(editorWindow);
+  EXPECT_GT(after.Count(moved, IsRedInk), 3 * width / 2);
+  EXPECT_EQ(after.Count(under(0, 10), IsRedInk), 0);
+}

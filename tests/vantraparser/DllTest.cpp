@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST(VantraParserDll, UnreadableFilesFailWithTheirOwnResult) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST(VantraParserDll, ExportsOrdinalsOneFiveSixAndSevenAndNoNames) {
+TEST(VantraParserDll, ExportsItsOrdinalsAndNoNames) {
   HMODULE dll = GetModuleHandleW(L"VantraParser.dll");
   ASSERT_TRUE(dll);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(1))), reinterpret_cast<void*>(&VpCompile));
@@ -202,7 +203,9 @@ TEST(VantraParserDll, ExportsOrdinalsOneFiveSixAndSevenAndNoNames) {
   EXPECT_EQ(GetProcAddress(dll, "VpFindDefinitionsInTexts"), nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(7))), reinterpret_cast<void*>(&VpCompileInTexts));
   EXPECT_EQ(GetProcAddress(dll, "VpCompileInTexts"), nullptr);
-  for (int ordinal : {2, 3, 4, 8}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(8))), reinterpret_cast<void*>(&VpCheckTexts));
+  EXPECT_EQ(GetProcAddress(dll, "VpCheckTexts"), nullptr);
+  for (int ordinal : {2, 3, 4, 9}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
 }
 
 TEST(VantraParserDll, CompilesGivenTextsInPlaceOfFilesAndIncludesFromTheDisk) {
@@ -415,3 +418,76 @@ TEST(VantraParserDll, DefinitionsOfAnUnreadableStartFileFail) {
 }
 
 }  // namespace
+
+// The check an editor runs while the user types: unsaved texts stand in for their files, every
+// error comes back, nothing is written anywhere.
+TEST(VantraParserDll, CheckReportsEveryErrorOfTheUnsavedTexts) {
+  TempFolder folder(L"vp_check");
+  WriteBytes(folder.Path(L"main.vantra"), "#include \"lib.vantra\"\nprintln(helper());\n");
+  WriteBytes(folder.Path(L"lib.vantra"), "function helper() { return 1; }\n");
+  std::wstring main = Full(folder.Path(L"main.vantra"));
+  std::wstring lib = Full(folder.Path(L"lib.vantra"));
+  // Syntax errors are all reported; names are resolved only in a program without them.
+  const std::wstring brokenMain = L"#include \"lib.vantra\"\nprintln(helper());\nvar a = ;\nvar b = ;\n";
+  const std::wstring unknownNames = L"#include \"lib.vantra\"\nprintln(missing);\nprintln(alsoMissing);\n";
+  const std::wstring brokenLib = L"function helper() { return 1; }\nvar c = ;\n";
+  const std::wstring fixedMain = L"#include \"lib.vantra\"\nvar a = helper();\nprintln(a);\n";
+  auto text = [](const std::wstring& path, const std::wstring& body) {
+    return VpSourceText{path.c_str(), body.c_str(), static_cast<unsigned>(body.size())};
+  };
+  struct Case {
+    const char* what;
+    std::vector<VpSourceText> texts;
+    HRESULT result;
+    std::vector<std::pair<std::wstring, int>> errors;  // file and line, in any order
+  } cases[] = {
+      {"the files on the disk", {}, S_OK, {}},
+      {"an unsaved text with two syntax errors", {text(main, brokenMain)}, VP_E_COMPILE, {{main, 3}, {main, 4}}},
+      {"an unsaved text with two unknown names", {text(main, unknownNames)}, VP_E_COMPILE, {{main, 2}, {main, 3}}},
+      {"an unsaved included file", {text(lib, brokenLib)}, VP_E_COMPILE, {{lib, 2}}},
+      {"both", {text(main, brokenMain), text(lib, brokenLib)}, VP_E_COMPILE, {{main, 3}, {main, 4}, {lib, 2}}},
+      {"the errors fixed", {text(main, fixedMain)}, S_OK, {}},
+  };
+  for (const Case& c : cases) {
+    CStatus status;
+    EXPECT_EQ(VpCheckTexts(main.c_str(), c.texts.data(), static_cast<unsigned>(c.texts.size()), &status), c.result)
+        << c.what;
+    std::vector<std::pair<std::wstring, int>> got;
+    for (const CStatus::Error& e : status.errors) {
+      EXPECT_EQ(e.code, VP_E_COMPILE) << c.what;
+      EXPECT_FALSE(e.message.empty()) << c.what;
+      got.push_back({e.file, e.line});
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<std::wstring, int>> expected = c.errors;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << c.what;
+    EXPECT_EQ(status.ended, std::vector<HRESULT>{c.result}) << c.what;
+    EXPECT_EQ(status.begun.size(), 2u) << c.what;
+  }
+  // The files on the disk were only read.
+  CStatus again;
+  EXPECT_EQ(VpCheckTexts(main.c_str(), nullptr, 0, &again), S_OK);
+}
+
+TEST(VantraParserDll, CheckStopsAtTheErrorLimitAndRejectsBadArguments) {
+  TempFolder folder(L"vp_check_limit");
+  std::wstring main = Full(folder.Path(L"many.vantra"));
+  std::wstring text;
+  for (int i = 0; i < 30; ++i) text += L"println(undefined" + std::to_wstring(i) + L");\n";
+  VpSourceText source = {main.c_str(), text.c_str(), static_cast<unsigned>(text.size())};
+  CStatus limited;
+  limited.maxErrors = 5;
+  EXPECT_EQ(VpCheckTexts(main.c_str(), &source, 1, &limited), VP_E_COMPILE);
+  EXPECT_EQ(limited.errors.size(), 5u);
+  CStatus all;
+  EXPECT_EQ(VpCheckTexts(main.c_str(), &source, 1, &all), VP_E_COMPILE);
+  EXPECT_EQ(all.errors.size(), 30u);
+  // A start file that exists neither as a text nor on the disk is an error of its own.
+  CStatus missing;
+  EXPECT_TRUE(FAILED(VpCheckTexts(Full(folder.Path(L"absent.vantra")).c_str(), nullptr, 0, &missing)));
+  EXPECT_EQ(missing.errors.size(), 1u);
+  EXPECT_EQ(VpCheckTexts(nullptr, nullptr, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(VpCheckTexts(main.c_str(), nullptr, 1, nullptr), E_INVALIDARG);
+  EXPECT_EQ(VpCheckTexts(main.c_str(), &source, 1, nullptr), VP_E_COMPILE);
+}

@@ -6,6 +6,7 @@ CTextDocument::~CTextDocument() { free(watchers); }
 
 bool CTextDocument::Load(const char16_t* characters, int64_t length) {
   if (!text.Load(characters, length)) return false;
+  decorations.Clear();
   crlf = text.UsesCrLf(true);
   return true;
 }
@@ -35,6 +36,8 @@ void CTextDocument::RemoveWatcher(IDocumentWatcher* watcher) {
 
 void CTextDocument::Changed(int64_t position, int64_t inserted, int64_t deleted) {
   ++version;
+  decorations.OnEdit(position, inserted, deleted);
+  decorations.Normalize([this](int64_t anchor) { return text.LineStart(text.LineFromPosition(anchor)); });
   for (int i = 0; i < watcherCount; ++i) watchers[i]->OnTextChanged(position, inserted, deleted);
 }
 

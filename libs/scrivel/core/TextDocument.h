@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "EditResult.h"
+#include "LineDecorations.h"
 #include "TextStorage.h"
 #include "UndoHistory.h"
 
@@ -47,6 +48,10 @@ class CTextDocument {
   // Every editor showing the document watches it; false when out of memory.
   bool AddWatcher(IDocumentWatcher* watcher);
   void RemoveWatcher(IDocumentWatcher* watcher);
+  // Markers, line colours and indicator ranges, moved along by every edit before the
+  // watchers hear of it.
+  CLineDecorations& Decorations() { return decorations; }
+  const CLineDecorations& Decorations() const { return decorations; }
   // Counts every change, so that cached measurements of the text know when to go.
   uint64_t Version() const { return version; }
 
@@ -55,6 +60,7 @@ class CTextDocument {
 
   CTextStorage text;
   CUndoHistory history;
+  CLineDecorations decorations;
   IDocumentWatcher** watchers = nullptr;
   int watcherCount = 0;
   uint64_t version = 0;

@@ -4,57 +4,10 @@
 #include <cwchar>
 #include "GotoDefinitionDlg.h"
 #include "TextHelpers.h"
+#include "UnsavedTexts.h"
 #include "VantraProject.h"
 
 namespace {
-// The texts of the project's files with unsaved changes, which the parser reads in place of the
-// files on the disk: a definition typed and not saved is found, at the line the editor shows.
-class CUnsavedTexts {
- public:
-  CUnsavedTexts() = default;
-  CUnsavedTexts(const CUnsavedTexts&) = delete;
-  CUnsavedTexts& operator=(const CUnsavedTexts&) = delete;
-  ~CUnsavedTexts() {
-    for (unsigned int i = 0; i < m_count; ++i) free(const_cast<wchar_t*>(m_texts[i].text));
-    free(m_texts);
-  }
-  HRESULT Collect(TRStrMap<CProjectTab*>& files) {
-    const int64_t count = files.entries.count;
-    if (!count) return S_OK;
-    m_texts = static_cast<VpSourceText*>(calloc(static_cast<size_t>(count), sizeof(VpSourceText)));
-    if (!m_texts) return E_OUTOFMEMORY;
-    for (int64_t i = 0; i < count; ++i) {
-      CProjectTab* entry = files.entries.data[i].value;
-      IEditorDocument* document = entry->Document();
-      if (!entry->fullPath || !document || !entry->IsModified()) continue;
-      HRESULT hr = Add(entry->fullPath, document);
-      if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-  }
-  const VpSourceText* Texts() const { return m_texts; }
-  unsigned int Count() const { return m_count; }
-
- private:
-  HRESULT Add(const wchar_t* path, IEditorDocument* document) {
-    const INT64 length = document->GetLength();
-    if (length < 0 || length > 0x3FFFFFFF) return E_OUTOFMEMORY;
-    wchar_t* text = static_cast<wchar_t*>(malloc(static_cast<size_t>(length + 1) * sizeof(wchar_t)));
-    if (!text) return E_OUTOFMEMORY;
-    INT64 copied = 0;
-    HRESULT hr = length ? document->GetText(0, text, length, &copied) : S_OK;
-    if (FAILED(hr)) {
-      free(text);
-      return hr;
-    }
-    m_texts[m_count++] = VpSourceText{path, text, static_cast<unsigned int>(copied)};
-    return S_OK;
-  }
-
-  VpSourceText* m_texts = nullptr;
-  unsigned int m_count = 0;
-};
-
 // Gives back the list and the path whatever way the command ends.
 class CDefinitionHolder {
  public:
