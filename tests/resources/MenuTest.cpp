@@ -105,7 +105,8 @@ TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
                 kSeparator,
                 {40004, L"&Add File..."},
                 {40010, L"&New File..."}}},
-              {L"&View", {{40015, L"&Options"}}}});
+              {L"&View",
+               {{40015, L"&Options"}, kSeparator, {40016, L"&Problems"}, {40017, L"&Next Problem\tF8"}}}});
 }
 
 TEST(MenuTest, ContextMenuHasRemoveAndSetDefault) {
