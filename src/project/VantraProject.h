@@ -9,6 +9,7 @@
 #include "GotoDefinitionDlg.h"
 #include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
+#include "LocalWebServer.h"
 #include "ProjectFile.h"
 #include "SyntaxColouring.h"
 #include "Scrivel.h"
@@ -75,6 +76,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT StartWithoutDebugging();
   HRESULT SaveModifiedFiles() { return m_tabs.SaveModified(); }
   HRESULT CopyScriptFilesToPath();
+  // The local server a web run started and that still runs (web/LocalWebServer.h); 0 when none.
+  DWORD LocalWebServerProcess() const { return m_webServer.ProcessId(); }
   HRESULT EditRunParameters();
   // Saves the project after run settings changed; a failure is shown, since the settings are lost.
   HRESULT SaveRunSettings();
@@ -149,6 +152,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   HRESULT RunDefaultFile(CProjectFile* file);
   HRESULT RunWebService(CProjectFile* file);
+  HRESULT StartLocalWebServer(RStr host);
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
@@ -168,6 +172,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitionsInTexts;
   CompileOperation m_compile = VpCompile;
   const wchar_t* m_loadFailure = nullptr;
+  CLocalWebServer m_webServer;  // started by a web run on this machine, ended with the window
 };
 
 // The URL a web run opens: the host, a "/" unless the host ends in one, and the file name.
