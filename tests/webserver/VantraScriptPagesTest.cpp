@@ -5,31 +5,17 @@
 
 #include <string>
 
+#include "EngineProcess.h"
 #include "EngineRegistration.h"
 #include "SiteFixture.h"
 
 namespace {
-std::wstring BinFolder() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring self(path);
-  return self.substr(0, self.rfind(L'\\'));
-}
-
 // The build's own registration of its engines, as ./run.sh makes it; the prefix's previous one is
 // put back when the test ends.
 bool RegisterBuildEngines() {
-  std::wstring command = L"\"" + BinFolder() + L"\\VantraRegister.exe\" /register \"" + BinFolder() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-    return false;
-  DWORD code = 1;
-  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return code == 0;
+  std::wstring bin = BinFolder();
+  TProcessResult r = RunProcess(bin + L"VantraRegister.exe", L"/register \"" + bin.substr(0, bin.size() - 1) + L"\"");
+  return r.started && r.exitCode == 0;
 }
 
 std::string VantraPage(const std::string& text) { return "<%@ Language=\"VantraScript\" %>" + text; }
