@@ -25,10 +25,15 @@ class VantraScriptPagesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(registration.ok());
     ASSERT_TRUE(RegisterBuildEngines());
-    ASSERT_TRUE(site.Start()) << "VantraWeb.exe did not start";
+    // The shared server, never stopped here: after one server of this test program was stopped,
+    // the next one ignored the Ctrl+C of CServerProcess::Stop (measured), which broke a later test
+    // that checks a clean stop. Its engines are looked up per language on first use anyway.
+    CSite* shared = SharedSite();
+    ASSERT_NE(shared, nullptr) << "VantraWeb.exe did not start";
+    site = shared;
   }
   EngineRegistration registration{false};
-  CSite site{L"vt_web_vantra"};
+  CSite* site = nullptr;
 };
 
 struct PAGE_CASE {
@@ -60,7 +65,7 @@ const PAGE_CASE kCases[] = {
      "<td>1</td><td>2</td><td>3</td>"},
     // Every documented form of reading and assigning a session or application value.
     {"session forms",
-     "<% Session[\"a\"] = \"1\"; Session.SetValue(\"b\", \"2\"); Session.Contents.SetValue(\"c\", \"3\"); %>"
+     "<% Session.RemoveAll(); Session[\"a\"] = \"1\"; Session.SetValue(\"b\", \"2\"); Session.Contents.SetValue(\"c\", \"3\"); %>"
      "<%= Session[\"a\"] %>,<%= Session.Item(\"b\") %>,<%= Session(\"c\") %>,<%= Session.Contents(\"a\") %>,"
      "<%= Session.Contents.Item(\"b\") %>,<%= Session.Count %>",
      "GET", "", "", "", 200, nullptr, nullptr, "1,2,3,1,2,3"},
@@ -76,8 +81,8 @@ TEST_F(VantraScriptPagesTest, RequestsAnswerAsTheObjectModelSays) {
   for (const PAGE_CASE& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string page = "vantra/case" + std::to_string(index++) + ".asp";
-    site.Write(page, VantraPage(c.code));
-    HttpReply reply = Fetch(site.Port(), c.method, "/" + page + c.query, c.body, c.headers);
+    site->Write(page, VantraPage(c.code));
+    HttpReply reply = Fetch(site->Port(), c.method, "/" + page + c.query, c.body, c.headers);
     EXPECT_EQ(reply.status, c.status) << reply.body;
     if (c.header) EXPECT_EQ(reply.Header(c.header), c.value);
     if (c.status == 500)
@@ -89,15 +94,15 @@ TEST_F(VantraScriptPagesTest, RequestsAnswerAsTheObjectModelSays) {
 
 // A value assigned in one language is read in the other, through the same session.
 TEST_F(VantraScriptPagesTest, SessionValuesCrossLanguagesAndRequests) {
-  site.Write("mix/set.asp", VantraPage("<% Session[\"who\"] = \"vantra\"; %>"));
-  site.Write("mix/read.asp", JScriptPage("<% Session.SetValue(\"js\", Session.Item(\"who\") + \"+js\"); %><%= Session.Item(\"js\") %>"));
-  site.Write("mix/back.asp", VantraPage("<%= Session[\"js\"] %>"));
-  HttpReply first = Fetch(site.Port(), "GET", "/mix/set.asp");
+  site->Write("mix/set.asp", VantraPage("<% Session[\"who\"] = \"vantra\"; %>"));
+  site->Write("mix/read.asp", JScriptPage("<% Session.SetValue(\"js\", Session.Item(\"who\") + \"+js\"); %><%= Session.Item(\"js\") %>"));
+  site->Write("mix/back.asp", VantraPage("<%= Session[\"js\"] %>"));
+  HttpReply first = Fetch(site->Port(), "GET", "/mix/set.asp");
   std::string cookie;
   for (const std::string& line : first.All("Set-Cookie"))
     if (line.compare(0, 16, "VANTRASESSIONID=") == 0) cookie = "Cookie: " + line.substr(0, line.find(';')) + "\r\n";
   ASSERT_FALSE(cookie.empty());
-  EXPECT_EQ(Fetch(site.Port(), "GET", "/mix/read.asp", "", cookie).body, "vantra+js");
-  EXPECT_EQ(Fetch(site.Port(), "GET", "/mix/back.asp", "", cookie).body, "vantra+js");
+  EXPECT_EQ(Fetch(site->Port(), "GET", "/mix/read.asp", "", cookie).body, "vantra+js");
+  EXPECT_EQ(Fetch(site->Port(), "GET", "/mix/back.asp", "", cookie).body, "vantra+js");
 }
 }  // namespace
