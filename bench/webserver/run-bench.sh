@@ -23,6 +23,8 @@ fi
 vt_wine_env "$build"
 vt_start_display >/dev/null 2>&1
 vt_ensure_prefix >/dev/null 2>&1
+# The VantraScript pages (v*.asp) run in the build's own engine, registered as ./run.sh does.
+wine "$build/bin/VantraRegister.exe" /register >/dev/null 2>&1 || { echo "VantraRegister.exe /register failed"; exit 1; }
 
 site="$here/site"
 log=$(mktemp)
@@ -59,19 +61,24 @@ measure() {  # measure <url> <concurrency> <page>
     END { printf "%s %s %s %s", rps, p50, p99, failed + 0 }'
 }
 
-printf 'VantraWeb.exe (Wine, JScript pages) against php -S (native), %s requests per row, keep-alive\n\n' "$requests"
-printf '%-6s %3s | %9s %7s %7s | %9s %7s %7s | %6s\n' page c "ours r/s" "p50 ms" "p99 ms" "php r/s" "p50 ms" "p99 ms" ratio
+printf 'VantraWeb.exe (Wine) with VantraScript and JScript pages against php -S (native), %s requests per row, keep-alive\n\n' "$requests"
+printf '%-6s %3s | %-24s | %-24s | %-24s | %s\n' "" "" "VantraScript" "JScript" "php -S" "ratio to php"
+printf '%-6s %3s | %8s %7s %7s | %8s %7s %7s | %8s %7s %7s | %5s %5s\n' page c "r/s" "p50 ms" "p99 ms" "r/s" "p50 ms" "p99 ms" "r/s" "p50 ms" "p99 ms" vs js
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 for page in hello table api; do
   for c in 1 16; do
-    read -r ours o50 o99 ofail <<<"$(measure "http://127.0.0.1:$webport/$page.asp" "$c" "$page")"
+    read -r ours o50 o99 ofail <<<"$(measure "http://127.0.0.1:$webport/v$page.asp" "$c" "$page")"
+    read -r js j50 j99 jfail <<<"$(measure "http://127.0.0.1:$webport/$page.asp" "$c" "$page")"
     read -r peer p50 p99 pfail <<<"$(measure "http://127.0.0.1:$phpport/$page.php" "$c" "$page")"
-    ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-    printf '%-6s %3s | %9s %7s %7s | %9s %7s %7s | %6s' "$page" "$c" "$ours" "$o50" "$o99" "$peer" "$p50" "$p99" "$ratio"
-    [ "${ofail:-0}" != 0 ] || [ "${pfail:-0}" != 0 ] && printf '  (failed: ours %s, php %s)' "$ofail" "$pfail"
+    printf '%-6s %3s | %8s %7s %7s | %8s %7s %7s | %8s %7s %7s | %5s %5s' "$page" "$c" "$ours" "$o50" "$o99" \
+      "$js" "$j50" "$j99" "$peer" "$p50" "$p99" "$(ratio "$ours" "$peer")" "$(ratio "$js" "$peer")"
+    { [ "${ofail:-0}" != 0 ] || [ "${jfail:-0}" != 0 ] || [ "${pfail:-0}" != 0 ]; } &&
+      printf '  (failed: vantra %s, js %s, php %s)' "$ofail" "$jfail" "$pfail"
     printf '\n'
   done
 done
 echo
 echo "Bars: at concurrency 16 ours >= 0.5x php's requests/s on every page, and p99 under 1000 ms."
+curl -s "http://127.0.0.1:$webport/vapi.asp" -H 'Content-Type: application/json' --data-binary @"$site/body.json"; echo "  <- vapi.asp"
 curl -s "http://127.0.0.1:$webport/api.asp" -H 'Content-Type: application/json' --data-binary @"$site/body.json"; echo "  <- api.asp"
 curl -s "http://127.0.0.1:$phpport/api.php" -H 'Content-Type: application/json' --data-binary @"$site/body.json"; echo "  <- api.php"

@@ -46,6 +46,7 @@ HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {
 
 void CVantraProject::OnFinalDestroy(HWND) {
   m_checker.Stop();
+  m_webServer.Stop();  // the server belongs to this window: closing the project ends it
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   if (m_editor) {
     m_editor->Release();

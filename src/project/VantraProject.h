@@ -10,6 +10,7 @@
 #include "GotoDefinitionDlg.h"
 #include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
+#include "LocalWebServer.h"
 #include "ProjectFile.h"
 #include "SyntaxChecker.h"
 #include "SyntaxColouring.h"
@@ -79,6 +80,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT StartWithoutDebugging();
   HRESULT SaveModifiedFiles() { return m_tabs.SaveModified(); }
   HRESULT CopyScriptFilesToPath();
+  // The local server a web run started and that still runs (web/LocalWebServer.h); 0 when none.
+  DWORD LocalWebServerProcess() const { return m_webServer.ProcessId(); }
   HRESULT EditRunParameters();
   // Saves the project after run settings changed; a failure is shown, since the settings are lost.
   HRESULT SaveRunSettings();
@@ -178,6 +181,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   HRESULT RunDefaultFile(CProjectFile* file);
   HRESULT RunWebService(CProjectFile* file);
+  HRESULT StartLocalWebServer(RStr host);
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
@@ -201,6 +205,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   int m_problemsTab = -1;
   CSyntaxChecker m_checker{VpCheckTexts};
   CCheckResult* m_problems = nullptr;
+  CLocalWebServer m_webServer;  // started by a web run on this machine, ended with the window
 };
 
 // The project window's timer and message of the check as the user types.

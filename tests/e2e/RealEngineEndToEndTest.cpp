@@ -8,6 +8,7 @@
 #include "ConsolePause.h"
 #include "RunBatchFiles.h"
 #include "EngineRegistration.h"
+#include "LoopbackPort.h"
 #include "RegistryBackup.h"
 #include "StudioProcess.h"
 #include "TempFolder.h"
@@ -236,4 +237,41 @@ TEST_F(RealEngineEndToEnd, AWindowedProgramShowsItsOutputWindow) {
   EXPECT_FALSE(IsWindow(output));
   Exit(studio);
 }
+// A web project on this machine: Ctrl+F5 starts the local server on the project folder, the
+// dialog's Run shows the page's output through it, an edited page shows its change, and leaving
+// the program ends the server.
+TEST_F(RealEngineEndToEnd, AWebPageRunsThroughTheLocalServer) {
+  const unsigned port = FreeLoopbackPort();
+  const std::string host = "http://localhost:" + std::to_string(port) + "/";
+  const std::wstring page = folder.Path(L"page.asp");
+  WriteFileBytes(page, "<%@ Language=\"VantraScript\" %>\r\n<% var n = 6 * 7; %>answer: <%= n %>");
+  std::wstring project = WriteProject("web.vtproj", "\"target\": \"web\", \"webHost\": \"" + host +
+                                                    "\", \"files\": [{\"path\": \".\\\\page.asp\", \"default\": true}]");
+  StudioProcess studio;
+  ASSERT_TRUE(studio.Start());
+  SetForegroundWindow(studio.Frame());
+  ASSERT_TRUE(Open(studio, project));
+  SetForegroundWindow(studio.Frame());
+  PressCtrl(VK_F5);
+
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = FindShown(L"#32770", L"Run Web Service")) != nullptr; }, 40000));
+  HWND response = GetDlgItem(dialog, IDC_WEB_RESPONSE);
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  std::wstring text;
+  EXPECT_TRUE(WaitFor([&] { return (text = TextOf(response)).find(L"answer: 42") != std::wstring::npos; }, 30000))
+      << std::string(text.begin(), text.end());
+
+  WriteFileBytes(page, "<%@ Language=\"VantraScript\" %>\r\n<% var n = 6 * 7 + 1; %>changed: <%= n %>");
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return (text = TextOf(response)).find(L"changed: 43") != std::wstring::npos; }, 30000))
+      << std::string(text.begin(), text.end());
+  EXPECT_NE(std::string::npos, FileBytes(folder.Path(L"VantraWeb.log")).find("GET /page.asp 200"));
+
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+  Exit(studio);
+  EXPECT_TRUE(LoopbackGet(port, "/page.asp").empty());
+}
+
 }  // namespace

@@ -181,14 +181,14 @@ TEST_F(RunEndToEnd, FailuresShowRunErrorAndWebProjectsOpenTheirDialogs) {
   ASSERT_NE(nullptr, dialog);
   wchar_t host[128] = {};
   GetDlgItemTextW(dialog, IDC_WEB_HOST, host, 128);
-  EXPECT_STREQ(L"http://localhost/", host);
+  EXPECT_STREQ(L"http://localhost:8080/", host);
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
   EXPECT_EQ(std::wstring(), RunError(1000));
   EXPECT_EQ(0u, records.Read().size());
 
   // With a host, the run opens the "Run Web Service" dialog.
-  std::wstring hosted = WriteProject("hosted.vtproj", "\"target\": \"web\", \"webHost\": \"http://localhost/shop\"");
+  std::wstring hosted = WriteProject("hosted.vtproj", "\"target\": \"web\", \"webHost\": \"http://webhost/shop\"");
   ASSERT_TRUE(Open(studio, hosted));
   PostMessageW(studio.Frame(), WM_COMMAND, IDM_START_WITHOUT_DEBUGGING, 0);
   HWND request = WaitForDialog(L"Run Web Service");

@@ -182,7 +182,7 @@ TEST_F(RunParamsDlgTest, WebHostNeedsAnHttpScheme) {
       if (stayedOpen) DialogDriver::Press(dialog, IDCANCEL);
     });
     HRESULT hr = project->EditRunParameters();
-    EXPECT_EQ(L"http://localhost/", proposed);
+    EXPECT_EQ(L"http://localhost:8080/", proposed);
     EXPECT_EQ(!c.accepted, stayedOpen);
     EXPECT_EQ(c.accepted ? S_OK : E_ABORT, hr);
     EXPECT_EQ(c.accepted ? std::wstring(c.host) : std::wstring(L"<absent>"), Member(L"webHost"));

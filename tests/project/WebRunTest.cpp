@@ -43,8 +43,8 @@ TEST(WebRunUrl, HostWithAndWithoutTrailingSlash) {
     const wchar_t* host;
     const wchar_t* url;
   } cases[] = {
-      {L"http://localhost/shop", L"http://localhost/shop/main.asp"},
-      {L"http://localhost/shop/", L"http://localhost/shop/main.asp"},
+      {L"http://webhost/shop", L"http://webhost/shop/main.asp"},
+      {L"http://webhost/shop/", L"http://webhost/shop/main.asp"},
       {L"https://h", L"https://h/main.asp"},
       {L"/", L"/main.asp"},
   };
@@ -98,10 +98,10 @@ class WebRunTest : public ProjectFixture {
 };
 
 TEST_F(WebRunTest, TheDialogOpensOnTheScriptsUrl) {
-  Open(", \"webHost\": \"http://localhost/shop\"");
+  Open(", \"webHost\": \"http://webhost/shop\"");
   EXPECT_EQ(S_OK, project->StartWithoutDebugging());
   EXPECT_EQ(1, g_handed.calls);
-  EXPECT_EQ(L"http://localhost/shop/main.asp", g_handed.url);
+  EXPECT_EQ(L"http://webhost/shop/main.asp", g_handed.url);
   EXPECT_EQ(project->Window(), g_handed.owner);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.Path(L"_run.cmd").c_str()));
   RemoveFolders();
@@ -109,7 +109,7 @@ TEST_F(WebRunTest, TheDialogOpensOnTheScriptsUrl) {
 
 TEST_F(WebRunTest, TheRunWebServiceDialogItselfOpens) {
   SetWebServiceDialogFunction(nullptr);  // the real dialog
-  Open(", \"webHost\": \"http://localhost/shop\"");
+  Open(", \"webHost\": \"http://webhost/shop\"");
   HWND owner = nullptr;
   DialogDriver driver(L"Run Web Service", [&](HWND dialog) {
     owner = GetWindow(dialog, GW_OWNER);
@@ -170,14 +170,14 @@ TEST_F(WebRunTest, WithoutAHostTheParametersComeFirst) {
   // OK stores the host, saves the project and the run goes on to the dialog.
   Open("");
   DialogDriver ok(L"Web Service Parameters", [](HWND dialog) {
-    DialogDriver::SetText(dialog, IDC_WEB_HOST, L"http://localhost/demo");
+    DialogDriver::SetText(dialog, IDC_WEB_HOST, L"http://webhost/demo");
     DialogDriver::Press(dialog, IDOK);
   });
   EXPECT_EQ(S_OK, project->StartWithoutDebugging());
   EXPECT_EQ(1, g_handed.calls);
-  EXPECT_EQ(L"http://localhost/demo/main.asp", g_handed.url);
+  EXPECT_EQ(L"http://webhost/demo/main.asp", g_handed.url);
   std::vector<BYTE> saved = ReadFile(folder.Path(L"demo.vtproj"));
-  EXPECT_NE(std::string::npos, std::string(saved.begin(), saved.end()).find("\"webHost\": \"http://localhost/demo\""));
+  EXPECT_NE(std::string::npos, std::string(saved.begin(), saved.end()).find("\"webHost\": \"http://webhost/demo\""));
   RemoveFolders();
 }
 

@@ -9,7 +9,7 @@
 #include "resource.h"
 #include "ProjectKeys.h"
 
-extern const wchar_t kDefaultWebHost[] = L"http://localhost/";
+extern const wchar_t kDefaultWebHost[] = L"http://localhost:8080/";
 
 namespace {
 // "http://" or "https://" at the start, ASCII letters in either case.

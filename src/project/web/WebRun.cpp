@@ -4,6 +4,7 @@
 #include <cwchar>
 #include "CopyFolder.h"
 #include "HResult.h"
+#include "LocalWebServer.h"
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -39,8 +40,34 @@ HRESULT CVantraProject::RunWebService(CProjectFile* file) {
   if (SUCCEEDED(hr)) hr = MakeWebRunUrl(host.Get(), FileNameOf(file->fullPath), &url);
   bool copy = false;
   if (SUCCEEDED(hr) && SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) hr = CopyScriptFilesToPath();
+  if (SUCCEEDED(hr)) hr = StartLocalWebServer(host.Get());
   if (SUCCEEDED(hr)) hr = ShowWebServiceDialog(m_instance, m_window, m_document, url.Get());
   return FAILED(hr) ? hr : S_OK;
+}
+
+// A host on this machine with nothing answering at its port gets our own server, serving the
+// folder the pages are run from: the copy folder when scripts are copied, else the project's.
+HRESULT CVantraProject::StartLocalWebServer(RStr host) {
+  unsigned port = 0;
+  if (!ParseLocalWebHost(RStrChars(host), &port)) return S_OK;
+  bool copy = false;
+  wchar_t* root = nullptr;
+  HRESULT hr = S_OK;
+  if (SUCCEEDED(GetProjectValue(m_document, ProjectKey::kCopyWebPath, &copy)) && copy) {
+    CScopedRStr copyPath;
+    hr = GetProjectValue(m_document, ProjectKey::kCopyPath, &copyPath);
+    if (SUCCEEDED(hr)) hr = ResolveCopyFolder(RStrChars(m_projectFolder), copyPath.Chars(), &root);
+    if (FAILED(hr)) return hr;
+  }
+  wchar_t* program = nullptr;
+  CScopedRStr logPath;
+  hr = FindLocalWebServerProgram(&program);
+  // The log sits with the project, not in a copy folder another run may overwrite.
+  if (SUCCEEDED(hr)) hr = RStrFormat(&logPath, L"%rVantraWeb.log", m_projectFolder);
+  if (SUCCEEDED(hr)) hr = m_webServer.EnsureRunning(program, root ? root : RStrChars(m_projectFolder), port, logPath.Chars());
+  free(program);
+  free(root);
+  return hr;
 }
 
 HRESULT CVantraProject::CopyScriptFilesToPath() {

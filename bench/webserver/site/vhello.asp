@@ -1,0 +1,1 @@
+<%@ Language="VantraScript" %>Hello, <%= "world" %>!
