@@ -22,13 +22,21 @@ BOOL CEditorControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       MeasureFont();
       UpdateScrollBars();
       return TRUE;
-    case WM_SIZE:
+    case WM_SIZE: {
+      // A pane opening below the editor makes it shorter; the line being typed on (and any
+      // error marked on it) must not drop out of sight because of that. A caret the user has
+      // scrolled away from stays away, and a window too short for a line keeps its view.
+      const int64_t caretLine = CaretLine();
+      const bool caretShown = caretLine >= firstLine && caretLine < firstLine + VisibleLines();
       clientWidth = LOWORD(lParam);
       clientHeight = HIWORD(lParam);
+      if (caretShown && clientHeight >= lineHeight && caretLine >= firstLine + VisibleLines())
+        firstLine = caretLine - VisibleLines() + 1;
       UpdateScrollBars();
       UpdateCaret();
       Repaint();
       return TRUE;
+    }
     case WM_ERASEBKGND:
       // Painting covers every pixel from the back buffer, so erasing would only flicker.
       *result = 1;

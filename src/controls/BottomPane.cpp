@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "HResult.h"
+#include "ListHeader.h"
 
 const wchar_t kBottomPaneClassName[] = L"BottomPaneCls";
 
@@ -75,6 +76,8 @@ HRESULT CBottomPane::AddTab(const wchar_t* title, const PANE_COLUMN* columns, in
   if (!list) return HResultFromLastError();
   SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  // Without it the header keeps the system's light face: a look, not a reason to fail the tab.
+  FollowListColours(list);
   TEXTMETRICW metrics = {};
   HDC dc = GetDC(list);
   HGDIOBJ old = SelectObject(dc, m_font);
@@ -182,6 +185,7 @@ void CBottomPane::ApplyColours(HWND list) {
   ListView_SetTextBkColor(list, colours.paper);
   ListView_SetTextColor(list, colours.text);
   InvalidateRect(list, nullptr, TRUE);
+  InvalidateRect(ListView_GetHeader(list), nullptr, TRUE);
 }
 
 void CBottomPane::Reveal(int tab) {

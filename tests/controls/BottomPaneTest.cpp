@@ -121,3 +121,30 @@ TEST_F(BottomPaneTest, BadArgumentsChangeNothing) {
   EXPECT_EQ(0, pane->RowCount(problems));
   EXPECT_EQ(-1, tab);
 }
+
+// The lists' column header follows the pane's theme: a dark pane has a dark header and a light
+// pane keeps the system's light one.
+TEST_F(BottomPaneTest, ColumnHeaderFollowsTheTheme) {
+  HWND header = ListView_GetHeader(pane->List(problems));
+  ASSERT_NE(nullptr, header);
+  auto brightness = [&] {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT blank = {0, 0, 40, 40};
+    FillRect(memory, &blank, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    SendMessageW(header, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    // A corner of the first column, left of its title.
+    COLORREF pixel = GetPixel(memory, 2, 2);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
+  };
+  pane->SetDark(true);
+  EXPECT_LT(brightness(), 3 * 80);
+  pane->SetDark(false);
+  EXPECT_GT(brightness(), 3 * 160);
+}

@@ -318,6 +318,18 @@ void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
   Sleep(300);
 }
 
+// Starts the program, opens the project and its first file, and brings the frame to the front
+// with the editor ready for keys.
+bool StartWithFirstFileOpen(StudioProcess& studio, const std::wstring& project) {
+  if (!studio.Start()) return false;
+  SetForegroundWindow(studio.Frame());
+  if (!OpenProjectFile(studio, project)) return false;
+  OpenFileFromTree(studio, 0);
+  if (!WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; })) return false;
+  SetForegroundWindow(studio.Frame());
+  return true;
+}
+
 TEST_F(StudioEndToEnd, TypeSaveAndCloseWithTheSaveQuestion) {
   std::wstring project = folder.Path(L"edit.vtproj");
   WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": []}");
@@ -458,12 +470,7 @@ TEST_F(StudioEndToEnd, TheEditorsContextMenuOffersToFindTheWordAtTheCaret) {
   std::wstring project = folder.Path(L"find.vtproj");
   WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\find.vantra\"}]}");
   StudioProcess studio;
-  ASSERT_TRUE(studio.Start());
-  SetForegroundWindow(studio.Frame());
-  ASSERT_TRUE(OpenProjectFile(studio, project));
-  OpenFileFromTree(studio, 0);
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }));
-  SetForegroundWindow(studio.Frame());
+  ASSERT_TRUE(StartWithFirstFileOpen(studio, project));
   CtrlKey(VK_HOME);
   for (int i = 0; i < 8; ++i) PressKey(VK_RIGHT);  // into "name"
   Sleep(200);
@@ -482,3 +489,77 @@ TEST_F(StudioEndToEnd, TheEditorsContextMenuOffersToFindTheWordAtTheCaret) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Problems tab's list, the first list of the pane under the editor.
+HWND ProblemsList(HWND frame) {
+  HWND pane = FindWindowExW(ProjectWindow(frame), nullptr, L"BottomPaneCls", nullptr);
+  return pane ? FindWindowExW(pane, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
+}
+
+// A cell of a list in the program's process: the list writes the text into memory of its own
+// process, so the buffer is made there and read back.
+std::wstring RemoteCellText(HWND list, int row, int column) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(list, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+  if (!process) return std::wstring();
+  const int capacity = 260;
+  char* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + capacity * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  std::wstring text;
+  if (remote) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+    item.cchTextMax = capacity;
+    wchar_t buffer[capacity] = {};
+    if (WriteProcessMemory(process, remote, &item, sizeof(item), nullptr) &&
+        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) >= 0 &&
+        ReadProcessMemory(process, item.pszText, buffer, sizeof(buffer) - sizeof(wchar_t), nullptr))
+      text = buffer;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return text;
+}
+
+int RowCount(HWND list) { return list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0; }
+
+}  // namespace
+
+TEST_F(StudioEndToEnd, AnErrorTypedShowsInProblemsAndGoesWhenFixed) {
+  std::wstring project = folder.Path(L"check.vtproj");
+  WriteFileBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\main.vantra\"}]}");
+  WriteFileBytes(folder.Path(L"main.vantra"), "function main()\r\n{\r\n}\r\n");
+  StudioProcess studio;
+  ASSERT_TRUE(StartWithFirstFileOpen(studio, project));
+  ASSERT_TRUE(WaitFor([&] { return HasFocus(EditorWindow(studio.Frame())); }, 5000));
+
+  // A call left open inside the function body.
+  CtrlKey(VK_HOME);
+  PressKey(VK_DOWN);
+  PressKey(VK_END);
+  TypeText(L"\nprint(1");
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return RowCount(list = ProblemsList(studio.Frame())) > 0; }, 30000));
+  EXPECT_TRUE(IsWindowVisible(list));
+  EXPECT_EQ(L"main.vantra", RemoteCellText(list, 0, 0));
+  // The error belongs to the line left open, not to the brace after it.
+  EXPECT_EQ(L"3", RemoteCellText(list, 0, 1));
+  EXPECT_FALSE(RemoteCellText(list, 0, 2).empty());
+
+  // Typing the rest of the call empties the list at the next check.
+  ASSERT_TRUE(HasFocus(EditorWindow(studio.Frame())));
+  TypeText(L");");
+  EXPECT_TRUE(WaitFor([&] { return RowCount(ProblemsList(studio.Frame())) == 0; }, 30000));
+  // The pane stays open, now empty, until the user closes it.
+  EXPECT_TRUE(IsWindowVisible(ProblemsList(studio.Frame())));
+
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_CLOSE_PROJECT, 0);
+  HWND question = WaitForDialog(L"Save Changes?");
+  ASSERT_NE(nullptr, question);
+  PostMessageW(question, WM_COMMAND, IDNO, 0);
+  ASSERT_TRUE(WaitFor([&] { return studio.Caption() == L"Vantra Studio (x64)"; }));
+}

@@ -176,6 +176,34 @@ TEST_F(LiveCheckTest, AResultForAnOlderTextIsNeverShown) {
   g_release = nullptr;
 }
 
+// The pane that opens for the first errors takes height from the editor: the line just typed,
+// with its squiggle, must still be one of the lines shown.
+TEST_F(LiveCheckTest, TheTypedLineStaysInViewWhenThePaneOpens) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "var v" + std::to_string(i) + " = " + std::to_string(i) + ";\r\n";
+  WriteUtf8(L"main.vantra", lines.c_str());
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\main.vantra")));
+  HWND window = EditorWindow(project->Editor());
+  auto view = [&] {
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(window, SB_VERT, &info);
+    return info;
+  };
+  const SCROLLINFO before = view();
+  ASSERT_EQ(0, before.nPos);
+  ASSERT_GT(before.nPage, 10u);
+  const int line = static_cast<int>(before.nPage) - 1;
+  TypeAtLine(line, L"var x = ;");
+  ASSERT_TRUE(WaitForProblems(1));
+  ASSERT_TRUE(project->Pane()->IsShown());
+  ASSERT_TRUE(PumpUntil([&] { return view().nPage < before.nPage; })) << "the pane takes the editor's height";
+  const SCROLLINFO after = view();
+  EXPECT_LE(after.nPos, line);
+  EXPECT_LT(line, after.nPos + static_cast<int>(after.nPage));
+}
+
 TEST_F(LiveCheckTest, NextProblemWalksTheRowsAndWraps) {
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\main.vantra")));
   TypeAtLine(3, L"var x = ;");

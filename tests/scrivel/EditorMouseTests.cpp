@@ -102,3 +102,59 @@ TEST_F(EditorTest, HorizontalScrollFollowsTheCaret) {
   GetScrollInfo(editorWindow, SB_HORZ, &info);
   EXPECT_EQ(info.nPos, 0);
 }
+
+// Resizing the editor to a part of its height, as a pane opening below it does: the caret's line
+// stays in view when it was in view, and a view the user scrolled away from the caret stays put.
+TEST_F(EditorTest, ShorterWindowKeepsTheCaretLineInView) {
+  struct CASE {
+    const char* name;
+    int caretFromBottom;  // lines above the last fully shown line; -1 leaves the caret on line 0
+    bool scrollAway;      // scroll to the end first, leaving the caret out of view
+    int newHeightLines;   // the editor's new height in lines; 0 for a window of no height
+    bool expectScrolled;
+  };
+  const CASE cases[] = {
+      {"caret on the last line shown", 0, false, 5, true},
+      {"caret a few lines up", 3, false, 2, true},
+      {"caret near the top", -1, false, 5, false},
+      {"caret scrolled out of view", -1, true, 5, false},
+      {"collapsed to nothing", 0, false, 0, false},
+  };
+  RECT full;
+  GetClientRect(host, &full);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(editorWindow, nullptr, 0, 0, full.right, full.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetText(ManyLines(200));
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(editorWindow, SB_VERT, &info);
+    const int shown = static_cast<int>(info.nPage);
+    ASSERT_GT(shown, 10);
+    const int caretLine = c.caretFromBottom < 0 ? 0 : shown - 1 - c.caretFromBottom;
+    PointAt(editor->GetDocument()->LineStart(caretLine));
+    if (c.scrollAway) SendMessageW(editorWindow, WM_VSCROLL, SB_BOTTOM, 0);
+    const int before = VerticalPosition(editorWindow);
+    ASSERT_EQ(before == 0, !c.scrollAway);
+
+    // The scroll bars take their part of the window's height: the lines asked for are its client's.
+    RECT window, client;
+    GetWindowRect(editorWindow, &window);
+    GetClientRect(editorWindow, &client);
+    const int frame = (window.bottom - window.top) - client.bottom;
+    const int height = c.newHeightLines > 0 ? frame + c.newHeightLines * LineHeight() : 0;
+    SetWindowPos(editorWindow, nullptr, 0, 0, full.right, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    GetScrollInfo(editorWindow, SB_VERT, &info);
+    EXPECT_EQ(editor->GetDocument()->LineFromPosition(Caret()), caretLine);
+    if (c.expectScrolled) {
+      EXPECT_GE(caretLine, info.nPos);
+      EXPECT_LT(caretLine, info.nPos + static_cast<int>(info.nPage));
+      // The view moves no further than it has to: the caret's line is the last one shown.
+      EXPECT_EQ(caretLine, info.nPos + static_cast<int>(info.nPage) - 1);
+    } else {
+      EXPECT_EQ(info.nPos, before);
+    }
+  }
+}
