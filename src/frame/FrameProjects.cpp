@@ -117,10 +117,12 @@ HRESULT CVantraStudio::LoadProject(const wchar_t* path) {
     project->Release();
     return hr;
   }
-  SetProjectTitle(path);
   m_project = project;
-  RememberProject(path);
+  // The start page goes before the caption names the project, so that the caption never tells
+  // of an open project over the start page.
   UpdateStartPage();
+  SetProjectTitle(path);
+  RememberProject(path);
   return hr;
 }
 

@@ -54,7 +54,8 @@ TEST_F(StartPageEndToEnd, AnExampleFromTheStartPageRunsWithCtrlF5) {
   ASSERT_TRUE(AnswerFileDialog(L"Copy the Examples To", project));
   ASSERT_TRUE(WaitFor([&] { return ProjectOf(studio.Frame()) != nullptr; }));
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(page); }));
-  EXPECT_EQ(L"examples - Vantra Studio (x64)", studio.Caption());
+  // The caption names the project last, once it is open.
+  EXPECT_TRUE(WaitFor([&] { return studio.Caption() == L"examples - Vantra Studio (x64)"; })) << studio.Caption();
 
   SetForegroundWindow(studio.Frame());
   Sleep(300);

@@ -19,15 +19,25 @@ function script(name) {
 
 const running = new Set();
 
-// Resolves once the engine (VRX.exe unless named) has said where it listens.
-function startEngine(args, exe) {
+// Resolves once the engine (VRX.exe unless named) has said where it listens. A start that says
+// nothing for 20 s is ended and made again (twice at most): under load, Wine now and then stalls
+// a new process before it runs any of its code, which is no fault of the engine's.
+function startEngine(args, exe, attempt) {
+  const tries = attempt || 1;
   return new Promise((resolve, reject) => {
     const engineExe = path.join(build, 'bin', exe || 'VRX.exe');
     const proc = cp.spawn('wine', [engineExe, ...(args || ['--dap-port', '0'])], { stdio: ['pipe', 'pipe', 'pipe'] });
     running.add(proc);
     let stderr = '';
     const exited = new Promise((done) => proc.on('exit', (code) => { running.delete(proc); done(code); }));
-    const timer = setTimeout(() => reject(new Error('the engine never said where it listens: ' + stderr)), 60000);
+    const timer = setTimeout(() => {
+      if (stderr === '' && tries < 3) {
+        proc.kill('SIGKILL');
+        startEngine(args, exe, tries + 1).then(resolve, reject);
+        return;
+      }
+      reject(new Error('the engine never said where it listens: ' + stderr));
+    }, 20000);
     proc.stderr.on('data', (d) => {
       stderr += d.toString();
       const m = /dap listening on 127\.0\.0\.1:(\d+)/.exec(stderr);
