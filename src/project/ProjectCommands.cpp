@@ -13,7 +13,7 @@ namespace {
 // A full path of 260 characters with the words around it.
 constexpr size_t kFailureMessageLength = 600;
 
-OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
+OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified, bool editing) {
   const DWORD supported = OLECMDF_SUPPORTED, enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
   switch (command) {
     case IDM_ADD_FILE:
@@ -30,6 +30,8 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified) {
       return static_cast<OLECMDF>(hasDefault ? enabled : supported);
     case IDM_COMPILE:
       return static_cast<OLECMDF>(hasDefault && !web ? enabled : supported);
+    case IDM_TOGGLE_BREAKPOINT:
+      return static_cast<OLECMDF>(editing ? enabled : supported);
   }
   return static_cast<OLECMDF>(0);
 }
@@ -39,8 +41,9 @@ STDMETHODIMP CVantraProject::QueryStatus(const GUID*, ULONG count, OLECMD* comma
   bool hasDefault = FindDefaultFile() != nullptr;
   bool web = IsWebProject();
   bool modified = m_tabs.IsActiveTabModified();
+  bool editing = IsEditingFile();
   for (ULONG i = 0; i < count; ++i) {
-    OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web, modified);
+    OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web, modified, editing);
     if (flags) commands[i].cmdf = flags;  // commands this table does not list are left as they are
   }
   return S_OK;
@@ -84,6 +87,8 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
       return EditRunParameters();
     case IDM_START_WITHOUT_DEBUGGING:
       return StartWithoutDebugging();
+    case IDM_TOGGLE_BREAKPOINT:
+      return ToggleBreakpointAtCaret();
   }
   return E_NOTIMPL;
 }

@@ -62,6 +62,7 @@ HRESULT CVantraProject::OnCreate() {
   m_editor->SetOption(0, 1);
   LoadEditorFont();  // without a stored font the editor keeps its own
   m_editor->Enable(false);  // no file is open yet
+  m_editor->SetMarkerMargin(kMarkerMarginWidth);
   m_tabs.Attach(m_window, m_tabStrip, m_editor);
   hr = CreatePane();
   if (FAILED(hr)) return hr;
@@ -161,6 +162,9 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
       LayoutEditor(client.bottom);
       break;
     }
+    case EDITOR_NOTIFY_MARGIN_CLICK:
+      OnMarginClick(reinterpret_cast<const EDITOR_MARGIN_NOTIFY*>(lParam));
+      break;
     case EDITOR_NOTIFY_CHAR: {
       const EDITOR_CHAR_NOTIFY* typed = reinterpret_cast<const EDITOR_CHAR_NOTIFY*>(lParam);
       CProjectTab* active = ActiveEntry();

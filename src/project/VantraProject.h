@@ -130,6 +130,13 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT CompileToExecutable();
   void SetCompiler(CompileOperation compile) { m_compile = compile; }
 
+  // Breakpoints (debug/BreakpointCommands.cpp): F9 on the caret's line, or a click in the marker
+  // margin. Each file keeps its own while the project is open.
+  HRESULT ToggleBreakpointAtCaret();
+  HRESULT OnMarginClick(const EDITOR_MARGIN_NOTIFY* click);
+  // The editor shows the active tab's own document, so its lines are that file's.
+  bool IsEditingFile() const;
+
   // Places the editor under the tab strip, and the pane under the editor when it shows.
   void LayoutEditor(int clientHeight);
 
@@ -213,6 +220,8 @@ constexpr UINT_PTR kCheckTimer = 0x4C31;
 constexpr UINT kCheckDoneMessage = WM_APP + 0x4C3;
 // Control IDs of the project window's children.
 constexpr UINT kBottomPaneId = 0x4C0;
+// The editor's marker margin, wide enough for a breakpoint circle and the current-line arrow.
+constexpr int kMarkerMarginWidth = 16;
 
 // The URL a web run opens: the host, a "/" unless the host ends in one, and the file name.
 // E_INVALIDARG for an empty host.

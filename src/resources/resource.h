@@ -16,7 +16,7 @@
 #define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
-#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8, F9
 #define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
@@ -40,6 +40,7 @@
 #define IDM_RECENT_REMOVE_FIRST  40170  // 40170..40179: takes that entry off the recent list
 #define IDM_SHOW_PROBLEMS        40016
 #define IDM_NEXT_PROBLEM         40017
+#define IDM_TOGGLE_BREAKPOINT    40018
 
 // Child windows of the main frame
 #define IDC_STATUSBAR            1001

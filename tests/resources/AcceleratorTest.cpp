@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysAndF8) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8AndF9) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[6] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 5);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 5);
+  ACCEL entries[7] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 6);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 6);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -23,8 +23,9 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysAndF8) {
       {flags | FSHIFT, 'N', 40003},
       {flags | FSHIFT, 'O', 40005},
       {FVIRTKEY | FNOINVERT, VK_F8, 40017},
+      {FVIRTKEY | FNOINVERT, VK_F9, 40018},
   };
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);
@@ -95,6 +96,13 @@ TEST_F(AcceleratorKeys, ControlKeysSendTheirCommandsAsAccelerators) {
   EXPECT_EQ(Press('S', true), MAKEWPARAM(40009, 1));
   EXPECT_EQ(Press('N', true, true), MAKEWPARAM(40003, 1));
   EXPECT_EQ(Press('O', true, true), MAKEWPARAM(40005, 1));
+}
+
+TEST_F(AcceleratorKeys, F9TogglesABreakpointWithoutModifiers) {
+  EXPECT_EQ(Press(VK_F9, false), MAKEWPARAM(40018, 1));
+  // Ctrl+F9 and Shift+F9 are not the toggle; F9 alone is.
+  EXPECT_EQ(Press(VK_F9, true), 0u);
+  EXPECT_EQ(Press(VK_F9, false, true), 0u);
 }
 
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {

@@ -103,6 +103,8 @@ TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
                 {40012, L"&Start Without Debugging\tCtrl+F5"},
                 {40013, L"&Compile..."},
                 kSeparator,
+                {40018, L"Toggle &Breakpoint\tF9"},
+                kSeparator,
                 {40004, L"&Add File..."},
                 {40010, L"&New File..."}}},
               {L"&View",

@@ -21,6 +21,9 @@ HRESULT CProjectFile::TakeDocument(IEditorControl* editor) {
   shown->AddRef();
   ReleaseDocument();
   m_document = shown;
+  // A file read again gets back the breakpoints it had before its document was let go; the text
+  // is what matters, so a marker that cannot be set does not fail the load.
+  breakpoints.Restore(editor);
   return S_OK;
 }
 
@@ -30,7 +33,7 @@ HRESULT CProjectFile::Detach(IEditorControl* editor) {
   // Only the view of the entry's own document is the entry's to keep.
   if (!m_document || editor->GetDocument() != m_document) return S_FALSE;
   editor->SaveViewState(viewState);
-  return S_OK;
+  return breakpoints.Keep(editor);
 }
 
 HRESULT CProjectFile::Attach(IEditorControl* editor) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include "KorrelCore.h"
+#include "Breakpoints.h"
 #include "Scrivel.h"
 
 // Anything a tab can show. Destroying an entry releases what it holds.
@@ -62,6 +63,8 @@ class CProjectFile : public CProjectTab {
   HTREEITEM treeItem = nullptr;
   bool isDefault = false;
   BYTE viewState[kViewStateBytes] = {};
+  // The file's breakpoints as they were when its tab last stopped being the active one.
+  CBreakpointLines breakpoints;
 
  private:
   IEditorDocument* m_document = nullptr;  // one reference, or none

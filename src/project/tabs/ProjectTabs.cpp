@@ -140,6 +140,8 @@ bool CProjectTabs::CloseTab(int64_t index) {
     if (!AskSaveChanges(index)) return false;
     discarded = entry->IsModified();  // the user answered No
   }
+  // What the active tab's document holds besides its text (its breakpoints) is kept before it goes.
+  if (wasActive) entry->Detach(m_editor);
   m_strip->RemoveTab(index);
   InvalidateStrip();
   // The file of a closed active tab is read again when it is next shown, and changes the user
