@@ -144,8 +144,10 @@ void DialogAnswer::Run() {
         if (text[0]) message_ = text;
         label = FindWindowExW(dialog, label, L"Static", nullptr);
       }
-      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button_)));
+      // Marked before the press: the press ends the dialog, and the test's thread may read the
+      // answer as soon as the call that showed it returns.
       answered_ = true;
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button_)));
       return;
     }
     Sleep(20);
