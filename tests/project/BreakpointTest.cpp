@@ -45,15 +45,6 @@ class BreakpointTest : public ProjectFixture {
     project->QueryStatus(nullptr, 1, &command, nullptr);
     return command.cmdf;
   }
-  HWND EditorWindow() {
-    IOleWindow* ole = nullptr;
-    HWND window = nullptr;
-    if (SUCCEEDED(Editor()->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ole)))) {
-      ole->GetWindow(&window);
-      ole->Release();
-    }
-    return window;
-  }
   int64_t TabOf(const wchar_t* relative) { return project->TabStrip()->IndexOf(Entry(relative)); }
 };
 

@@ -11,16 +11,6 @@
 
 namespace {
 
-HWND EditorWindow(IEditorControl* editor) {
-  HWND window = nullptr;
-  IOleWindow* ole = nullptr;
-  if (SUCCEEDED(editor->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ole)))) {
-    ole->GetWindow(&window);
-    ole->Release();
-  }
-  return window;
-}
-
 // Runs the thread's messages until `done` holds or a few seconds pass.
 template <typename Done>
 bool PumpUntil(Done done, DWORD limit = 5000) {
@@ -72,11 +62,11 @@ class LiveCheckTest : public ProjectFixture {
     IEditorControl* editor = project->Editor();
     INT64 at = editor->GetDocument()->LineStart(line);
     editor->SetSelection(at, at);
-    HWND window = EditorWindow(editor);
+    HWND window = EditorWindowOf(editor);
     for (wchar_t c : text) SendMessageW(window, WM_CHAR, c, 1);
   }
   void Backspaces(int count) {
-    HWND window = EditorWindow(project->Editor());
+    HWND window = EditorWindow();
     for (int i = 0; i < count; ++i) SendMessageW(window, WM_CHAR, 0x08, 1);
   }
   int Rows() { return project->Pane()->RowCount(project->ProblemsTab()); }
@@ -183,7 +173,7 @@ TEST_F(LiveCheckTest, TheTypedLineStaysInViewWhenThePaneOpens) {
   for (int i = 0; i < 200; ++i) lines += "var v" + std::to_string(i) + " = " + std::to_string(i) + ";\r\n";
   WriteUtf8(L"main.vantra", lines.c_str());
   ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\main.vantra")));
-  HWND window = EditorWindow(project->Editor());
+  HWND window = EditorWindow();
   auto view = [&] {
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);

@@ -31,13 +31,6 @@ class ProjectFilesTest : public ProjectFixture {
     return entry;
   }
   CTabStrip* Strip() { return project->TabStrip(); }
-  HWND EditorWindow() {
-    TComPtr<IBaseWindow> window;
-    project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
-    HWND handle = nullptr;
-    if (window) window->GetWindow(&handle);
-    return handle;
-  }
   std::wstring EditorText() {
     IEditorDocument* document = project->Editor()->GetDocument();
     INT64 length = document->GetLength();

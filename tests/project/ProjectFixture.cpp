@@ -1,6 +1,8 @@
 #include "ProjectFixture.h"
 #include <ole2.h>
+#include "BaseWindow.h"
 #include "GdiPlusHeaders.h"
+#include "TComPtr.h"
 
 namespace {
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
@@ -113,6 +115,16 @@ std::wstring ProjectFixture::FullPathOf(const wchar_t* relative) {
   RStrRelease(key);
   return SUCCEEDED(hr) ? std::wstring(entry->fullPath) : L"<absent>";
 }
+
+HWND EditorWindowOf(IEditorControl* editor) {
+  TComPtr<IBaseWindow> window;
+  if (editor) editor->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
+  HWND handle = nullptr;
+  if (window) window->GetWindow(&handle);
+  return handle;
+}
+
+HWND ProjectFixture::EditorWindow() const { return EditorWindowOf(project->Editor()); }
 
 DialogAnswer::DialogAnswer(const wchar_t* title, int button, const std::wstring& fileName)
     : title_(title), button_(button), fileName_(fileName) {

@@ -33,6 +33,8 @@ class ProjectFixture : public ::testing::Test {
   std::wstring FullPathOf(const wchar_t* relative);
   // The project's entry of a file by the relative path the project file gives it; null if none.
   CProjectTab* Entry(const wchar_t* relative);
+  // The window of the open project's editor.
+  HWND EditorWindow() const;
 
   TempFolder folder{L"vt_project"};
   HWND parent = nullptr;
@@ -40,6 +42,9 @@ class ProjectFixture : public ::testing::Test {
   ThemeState theme = {0, 0};
   CVantraProject* project = nullptr;
 };
+
+// The window of an editor control; null when it has none.
+HWND EditorWindowOf(IEditorControl* editor);
 
 // Answers the next dialog of class #32770 with that title and that button from a second thread:
 // fills in a file name when one is given and presses the button. Message boxes and file dialogs alike.

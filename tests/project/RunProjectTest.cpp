@@ -405,14 +405,6 @@ TEST_F(RunProjectTest, ASecondRunWhileTheFirstConsoleIsOpenRunsWithItsOwnBatchFi
   EXPECT_EQ(mine, std::string(kept.begin(), kept.end()));
 }
 
-HWND EditorWindowOf(CVantraProject* project) {
-  TComPtr<IBaseWindow> window;
-  project->Editor()->QueryInterface(IID_IBaseWindow, reinterpret_cast<void**>(&window));
-  HWND handle = nullptr;
-  if (window) window->GetWindow(&handle);
-  return handle;
-}
-
 CProjectTab* EntryOf(CVantraProject* project, const wchar_t* relative) {
   RStr key = 0;
   RStrCreate(static_cast<unsigned>(wcslen(relative)), relative, &key);
@@ -426,9 +418,9 @@ TEST_F(RunProjectTest, ModifiedFilesAreSavedFirstEachFromItsOwnTab) {
   OpenRunProject("\"target\": \"vrx\", \"args\": \"\", \"startDir\": \"\"", {L"a.vantra", L"b.vantra", L"c.vantra"});
   EXPECT_EQ(S_FALSE, project->SaveModifiedFiles());  // no tab open
   ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\a.vantra")));
-  SendMessageW(EditorWindowOf(project), WM_CHAR, L'A', 0);
+  SendMessageW(EditorWindow(), WM_CHAR, L'A', 0);
   ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\b.vantra")));
-  SendMessageW(EditorWindowOf(project), WM_CHAR, L'B', 0);
+  SendMessageW(EditorWindow(), WM_CHAR, L'B', 0);
   ASSERT_EQ(S_OK, project->OpenFile(EntryOf(project, L".\\c.vantra")));  // opened, left unchanged
   const std::vector<BYTE> unchanged = ReadFile(folder.Path(L"c.vantra"));
   project->FindDefaultFile()->isDefault = false;
