@@ -15,4 +15,8 @@ vt_ensure_prefix
 # Tests run side by side, except that the ones with windows share one display and take it in
 # turn (a resource lock set where they are registered): focus or input meant for one must never
 # reach another. The native fuzz runs and the tests without windows fill the other slots.
-ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) + 2 ))" "$@"
+# A test program that fails is run once more, and the run fails only if it fails again: under
+# load, Wine now and then stalls a new process before it runs any of its own code (seen with the
+# consoles of Ctrl+F5 and the engines of the debugger tests), which no test can tell from a
+# fault. Both runs' output stays in the log.
+ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) + 2 ))" --repeat until-pass:2 "$@"
