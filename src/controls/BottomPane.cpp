@@ -118,6 +118,20 @@ HRESULT CBottomPane::AddRow(int tab, const wchar_t* const* cells, int count, LPA
   return S_OK;
 }
 
+HRESULT CBottomPane::AppendLine(int tab, const wchar_t* text, int keep) {
+  HWND list = List(tab);
+  if (!list || !text || keep <= 0) return E_INVALIDARG;
+  int count = ListView_GetItemCount(list);
+  bool following = count == 0 || ListView_GetTopIndex(list) + ListView_GetCountPerPage(list) >= count;
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  for (; count >= keep; --count) ListView_DeleteItem(list, 0);
+  HRESULT hr = AddRow(tab, &text, 1, 0);
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  if (SUCCEEDED(hr) && following) ListView_EnsureVisible(list, count, FALSE);
+  InvalidateRect(list, nullptr, FALSE);
+  return hr;
+}
+
 void CBottomPane::ClearRows(int tab) {
   HWND list = List(tab);
   if (list) ListView_DeleteAllItems(list);

@@ -39,6 +39,9 @@ class CBottomPane : public CBaseUnknown, public CBaseWindow {
   HRESULT AddTab(const wchar_t* title, const PANE_COLUMN* columns, int count, int* tab);
   HRESULT AddRow(int tab, const wchar_t* const* cells, int count, LPARAM data);
   void ClearRows(int tab);
+  // Adds a one-cell row at the end of a log-like tab, dropping the oldest rows beyond `keep`, and
+  // keeps the end in view when it was in view before (a reader scrolled up stays where they are).
+  HRESULT AppendLine(int tab, const wchar_t* text, int keep);
   int RowCount(int tab) const;
   HRESULT RowData(int tab, int row, LPARAM* data) const;
   // The text of one cell, for tests and for copying; E_INVALIDARG outside the list.
@@ -64,7 +67,7 @@ class CBottomPane : public CBaseUnknown, public CBaseWindow {
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  static const int kMaxTabs = 8;
+  static const int kMaxTabs = 12;
   struct TAB {
     wchar_t title[32];
     HWND list;

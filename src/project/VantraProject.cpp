@@ -251,6 +251,9 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case kCheckDoneMessage:
       OnCheckDone(lParam);
       break;
+    case kWebServerLineMessage:
+      ShowWebServerLine(reinterpret_cast<wchar_t*>(lParam));
+      break;
     case WM_MOUSEMOVE:
       if (m_tabStrip && m_tabStrip->TrackHover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) InvalidateTabStrip();
       break;

@@ -154,6 +154,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void SetChecker(CheckTextsOperation check) { m_checker.SetOperation(check); }
   CBottomPane* Pane() const { return m_pane; }
   int ProblemsTab() const { return m_problemsTab; }
+  int WebServerTab() const { return m_webServerTab; }
   // What the "Problems" tab shows, null before the first check.
   const CCheckResult* Problems() const { return m_problems; }
 
@@ -189,6 +190,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT RunDefaultFile(CProjectFile* file);
   HRESULT RunWebService(CProjectFile* file);
   HRESULT StartLocalWebServer(RStr host);
+  void ShowWebServerLine(wchar_t* line);
 
   HINSTANCE m_instance;
   ThemeState* m_theme;  // the frame's, borrowed
@@ -213,11 +215,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   CSyntaxChecker m_checker{VpCheckTexts};
   CCheckResult* m_problems = nullptr;
   CLocalWebServer m_webServer;  // started by a web run on this machine, ended with the window
+  int m_webServerTab = -1;       // its output, line by line
 };
 
 // The project window's timer and message of the check as the user types.
 constexpr UINT_PTR kCheckTimer = 0x4C31;
 constexpr UINT kCheckDoneMessage = WM_APP + 0x4C3;
+// A line the local web server printed (LPARAM: the line, to free()).
+constexpr UINT kWebServerLineMessage = WM_APP + 0x4C4;
 // Control IDs of the project window's children.
 constexpr UINT kBottomPaneId = 0x4C0;
 // The editor's marker margin, wide enough for a breakpoint circle and the current-line arrow.

@@ -100,6 +100,31 @@ TEST_F(BottomPaneTest, RevealAndEscapeAskTheParentToLayOut) {
   EXPECT_GT(pane->Height(), 0);
 }
 
+// A log tab keeps its latest lines, in order, and follows its end unless the reader scrolled up.
+TEST_F(BottomPaneTest, AppendedLinesKeepTheLatestAndFollowTheEnd) {
+  pane->Move(0, 0, 600, 200, TRUE);
+  pane->Reveal(results);
+  HWND list = pane->List(results);
+  for (int i = 1; i <= 50; ++i) ASSERT_EQ(S_OK, pane->AppendLine(results, std::to_wstring(i).c_str(), 40));
+  ASSERT_EQ(40, pane->RowCount(results));
+  wchar_t text[8] = {};
+  ASSERT_EQ(S_OK, pane->CellText(results, 0, 0, text, 8));
+  EXPECT_STREQ(L"11", text);
+  ASSERT_EQ(S_OK, pane->CellText(results, 39, 0, text, 8));
+  EXPECT_STREQ(L"50", text);
+  int perPage = ListView_GetCountPerPage(list);
+  ASSERT_GT(perPage, 0);
+  ASSERT_LT(perPage, 40) << "the list must be shorter than its rows for this test";
+  EXPECT_EQ(40, ListView_GetTopIndex(list) + perPage) << "the last line is in view";
+  // Scrolled to the top, the reader stays there as lines come.
+  ListView_EnsureVisible(list, 0, FALSE);
+  ASSERT_EQ(0, ListView_GetTopIndex(list));
+  ASSERT_EQ(S_OK, pane->AppendLine(results, L"51", 40));
+  EXPECT_EQ(0, ListView_GetTopIndex(list));
+  EXPECT_EQ(E_INVALIDARG, pane->AppendLine(results, L"x", 0));
+  EXPECT_EQ(E_INVALIDARG, pane->AppendLine(7, L"x", 40));
+}
+
 TEST_F(BottomPaneTest, BadArgumentsChangeNothing) {
   const wchar_t* cells[] = {L"x"};
   LPARAM data = 0;

@@ -98,6 +98,52 @@ TEST_F(LocalWebServerTest, TheRunStartsTheServerReusesItAndTheProjectEndsIt) {
   EXPECT_NE(std::string::npos, log.find("GET /hello.html 200")) << log;
 }
 
+// The server's lines come into the "Web Server" tab as it prints them; a new server's lines
+// replace those of the one before, and a reused server leaves the pane as the user left it.
+TEST_F(LocalWebServerTest, TheServersOutputShowsInItsTab) {
+  Open();
+  CBottomPane* pane = project->Pane();
+  ASSERT_NE(nullptr, pane);
+  const int tab = project->WebServerTab();
+  auto rows = [&] {
+    std::wstring all;
+    for (int row = 0; row < pane->RowCount(tab); ++row) {
+      wchar_t text[512] = {};
+      pane->CellText(tab, row, 0, text, 512);
+      all += text;
+      all += L"\n";
+    }
+    return all;
+  };
+  auto showsLine = [&](const std::wstring& part) {
+    return PumpUntil([&] { return rows().find(part) != std::wstring::npos; });
+  };
+  const std::wstring ready = L"listening on http://127.0.0.1:" + std::to_wstring(port) + L"/";
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  EXPECT_TRUE(pane->IsShown());
+  EXPECT_EQ(tab, pane->ActiveTab());
+  EXPECT_TRUE(showsLine(ready)) << rows();
+  LoopbackGet(port, "/hello.html");
+  EXPECT_TRUE(showsLine(L"GET /hello.html 200")) << rows();
+  EXPECT_EQ(std::wstring::npos, rows().find(L'\r')) << "lines end without their carriage return";
+
+  // Reused: the pane stays hidden when the user hid it.
+  pane->Conceal();
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  EXPECT_FALSE(pane->IsShown());
+
+  // Started again after it ended: the old lines go.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, project->LocalWebServerProcess());
+  ASSERT_NE(nullptr, process);
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
+  ASSERT_EQ(S_OK, project->StartWithoutDebugging());
+  EXPECT_TRUE(pane->IsShown());
+  EXPECT_TRUE(showsLine(ready));
+  EXPECT_EQ(std::wstring::npos, rows().find(L"GET /hello.html")) << rows();
+}
+
 TEST_F(LocalWebServerTest, AServerThatEndedIsStartedAgain) {
   Open();
   ASSERT_EQ(S_OK, project->StartWithoutDebugging());

@@ -11,6 +11,22 @@
 #include "Theme.h"
 #include "VantraProject.h"
 
+// Runs the thread's messages until `done` holds or `limit` milliseconds pass.
+template <typename Done>
+bool PumpUntil(Done done, DWORD limit = 5000) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limit) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
 // A frame stand-in (a plain top-level window with a tree view) and a folder for project files,
 // with the window classes the project window needs registered once per test program.
 class ProjectFixture : public ::testing::Test {

@@ -12,6 +12,7 @@ namespace {
 constexpr UINT kCheckDelay = 300;
 
 const PANE_COLUMN kProblemColumns[] = {{L"File", 24}, {L"Line", 6}, {L"Message", 80}};
+const PANE_COLUMN kWebServerColumns[] = {{L"Output", 160}};
 
 COLORREF SquiggleColour(bool dark) { return dark ? RGB(255, 96, 96) : RGB(228, 20, 20); }
 
@@ -29,6 +30,8 @@ HRESULT CVantraProject::CreatePane() {
   if (!m_pane) return E_OUTOFMEMORY;
   HRESULT hr = m_pane->Create(m_window, kBottomPaneId, m_theme && m_theme->isDark);
   if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Problems", kProblemColumns, ARRAYSIZE(kProblemColumns), &m_problemsTab);
+  if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Web Server", kWebServerColumns, ARRAYSIZE(kWebServerColumns), &m_webServerTab);
+  if (SUCCEEDED(hr)) m_webServer.SetLineSink(m_window, kWebServerLineMessage);
   return hr;
 }
 

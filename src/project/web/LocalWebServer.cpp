@@ -11,6 +11,8 @@ namespace {
 constexpr DWORD kReadyTimeoutMs = 30000;
 constexpr DWORD kStopTimeoutMs = 10000;
 const char kReadyLine[] = "listening on ";
+// Lines of the server's output are cut here on their way to the window (the log keeps them whole).
+constexpr size_t kLongestLine = 2048;
 
 void CloseAndClear(HANDLE* handle) {
   if (*handle) CloseHandle(*handle);
@@ -104,25 +106,37 @@ HRESULT CLocalWebServer::Launch(const wchar_t* program, const wchar_t* root, uns
 DWORD WINAPI CLocalWebServer::CopyOutput(void* self) {
   auto* server = static_cast<CLocalWebServer*>(self);
   char buffer[4096];
-  // The start of the current line, kept until the ready line has been seen.
-  char line[256];
+  // The current line; a longer one is cut there and its rest dropped.
+  char line[kLongestLine];
   size_t lineLength = 0;
-  bool ready = false;
   DWORD read = 0;
   while (ReadFile(server->m_output, buffer, sizeof buffer, &read, nullptr) && read > 0) {
     DWORD written = 0;
     WriteFile(server->m_log, buffer, read, &written, nullptr);
-    for (DWORD i = 0; i < read && !ready; ++i) {
+    for (DWORD i = 0; i < read; ++i) {
       if (buffer[i] == '\n') {
+        server->TakeLine(line, lineLength);
         lineLength = 0;
-        continue;
+      } else if (lineLength < sizeof line) {
+        line[lineLength++] = buffer[i];
       }
-      if (lineLength < sizeof line) line[lineLength++] = buffer[i];
-      if (lineLength == sizeof kReadyLine - 1 && memcmp(line, kReadyLine, lineLength) == 0) ready = true;
     }
-    if (ready) SetEvent(server->m_ready);
   }
+  if (lineLength > 0) server->TakeLine(line, lineLength);
   return 0;
+}
+
+void CLocalWebServer::TakeLine(const char* line, size_t length) {
+  if (length > 0 && line[length - 1] == '\r') --length;
+  if (length >= sizeof kReadyLine - 1 && memcmp(line, kReadyLine, sizeof kReadyLine - 1) == 0) SetEvent(m_ready);
+  if (!m_sinkWindow) return;
+  int units = MultiByteToWideChar(CP_UTF8, 0, line, static_cast<int>(length), nullptr, 0);
+  wchar_t* text = static_cast<wchar_t*>(malloc((units + 1) * sizeof(wchar_t)));
+  if (!text) return;
+  MultiByteToWideChar(CP_UTF8, 0, line, static_cast<int>(length), text, units);
+  text[units] = L'\0';
+  // A window that is gone takes nothing; the line is ours to free then.
+  if (!PostMessageW(m_sinkWindow, m_sinkMessage, 0, reinterpret_cast<LPARAM>(text))) free(text);
 }
 
 void CLocalWebServer::Stop() {

@@ -14,6 +14,13 @@ class CLocalWebServer {
   // Starts the server on `root` at `port` unless something (ours or another) already answers
   // there, and waits for its ready line. Its output goes to `logPath`, which is replaced.
   HRESULT EnsureRunning(const wchar_t* program, const wchar_t* root, unsigned port, const wchar_t* logPath);
+  // Where each line the server prints goes besides the log: posted to `window` as `message` with
+  // the line as a new wide string in LPARAM, which the window frees with free(). Set before a
+  // start; lines of a server already running keep their old destination.
+  void SetLineSink(HWND window, UINT message) {
+    m_sinkWindow = window;
+    m_sinkMessage = message;
+  }
   // Ends the server this object started, if any, and waits until it and its output are gone.
   void Stop();
   // The process id of the server this object started and that still runs; 0 otherwise.
@@ -21,6 +28,7 @@ class CLocalWebServer {
 
  private:
   static DWORD WINAPI CopyOutput(void* self);
+  void TakeLine(const char* line, size_t length);
   HRESULT Launch(const wchar_t* program, const wchar_t* root, unsigned port, const wchar_t* logPath);
 
   HANDLE m_job = nullptr;
@@ -30,6 +38,8 @@ class CLocalWebServer {
   HANDLE m_reader = nullptr;  // copies the output to the log and spots the ready line
   HANDLE m_ready = nullptr;
   DWORD m_processId = 0;
+  HWND m_sinkWindow = nullptr;
+  UINT m_sinkMessage = 0;
 };
 
 // The server's answer when it ended before it was ready (its port taken, its folder missing).

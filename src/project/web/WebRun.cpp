@@ -64,10 +64,22 @@ HRESULT CVantraProject::StartLocalWebServer(RStr host) {
   hr = FindLocalWebServerProgram(&program);
   // The log sits with the project, not in a copy folder another run may overwrite.
   if (SUCCEEDED(hr)) hr = RStrFormat(&logPath, L"%rVantraWeb.log", m_projectFolder);
+  bool wasRunning = m_webServer.ProcessId() != 0;
+  // A new server's lines replace those of the one before.
+  if (SUCCEEDED(hr) && !wasRunning && m_pane) m_pane->ClearRows(m_webServerTab);
   if (SUCCEEDED(hr)) hr = m_webServer.EnsureRunning(program, root ? root : RStrChars(m_projectFolder), port, logPath.Chars());
+  // Its output comes into view when it starts; a reused server leaves the pane as the user left it.
+  if (SUCCEEDED(hr) && !wasRunning && m_webServer.ProcessId() && m_pane) m_pane->Reveal(m_webServerTab);
   free(program);
   free(root);
   return hr;
+}
+
+void CVantraProject::ShowWebServerLine(wchar_t* line) {
+  // A long session keeps its latest lines; the log file in the project folder keeps them all.
+  constexpr int kKeptLines = 5000;
+  if (m_pane && line) m_pane->AppendLine(m_webServerTab, line, kKeptLines);
+  free(line);
 }
 
 HRESULT CVantraProject::CopyScriptFilesToPath() {
