@@ -8,49 +8,47 @@ namespace vantra {
 
 namespace {
 
+// Writes into a buffer sized beforehand; with no buffer it only counts, so that the file is
+// measured by the same code that writes it and the output is allocated once, at its exact size.
 class Writer {
  public:
-  explicit Writer(std::vector<uint8_t>* out) : out_(out) {}
+  explicit Writer(uint8_t* base) : base_(base) {}
   void U16(uint16_t v) { Bytes(&v, 2); }
   void U32(uint32_t v) { Bytes(&v, 4); }
   void U64(uint64_t v) { Bytes(&v, 8); }
   void Text(const std::u16string& s) {
     U32(static_cast<uint32_t>(s.size()));
-    for (char16_t c : s) U16(static_cast<uint16_t>(c));
+    Bytes(s.data(), s.size() * 2);
     if (s.size() & 1) U16(0);
   }
-  void Words(const std::vector<uint32_t>& w) {
-    if (!w.empty()) Bytes(w.data(), w.size() * 4);
-  }
+  void Words(const std::vector<uint32_t>& w) { Bytes(w.data(), w.size() * 4); }
   size_t BeginSection(uint32_t tag) {
     U32(tag);
     U32(0);
-    return out_->size();
+    return size_;
   }
-  void EndSection(size_t start) {
-    uint32_t length = static_cast<uint32_t>(out_->size() - start);
-    memcpy(out_->data() + start - 4, &length, 4);
+  void EndSection(size_t start) { Patch(start - 4, static_cast<uint32_t>(size_ - start)); }
+  void Patch(size_t at, uint32_t v) {
+    if (base_) memcpy(base_ + at, &v, 4);
   }
-  void Patch(size_t at, uint32_t v) { memcpy(out_->data() + at, &v, 4); }
-
- private:
+  size_t Size() const { return size_; }
   // Little-endian hosts only, which covers every target of the program.
   void Bytes(const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    out_->insert(out_->end(), b, b + n);
+    if (base_ && n) memcpy(base_ + size_, p, n);
+    size_ += n;
   }
-  std::vector<uint8_t>* out_;
+
+ private:
+  uint8_t* base_;
+  size_t size_ = 0;
 };
 
 }  // namespace
 
-void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
-  out->clear();
-  size_t estimate = 64;
-  for (const FuncEntry& f : program.functions) estimate += 48 + f.code.size() * 4 + f.lines.size() * 12;
-  out->reserve(estimate);
-  Writer w(out);
-  for (uint8_t b : kMagic) out->push_back(b);
+namespace {
+
+void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Writer& w) {
+  w.Bytes(kMagic, sizeof kMagic);
   w.U16(kVersionMajor);
   w.U16(kVersionMinor);
   w.U32(program.page ? kHeaderFlagPage : 0);
@@ -163,7 +161,19 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
     w.EndSection(s);
     w.Patch(24, 6);
   }
-  w.Patch(20, static_cast<uint32_t>(out->size()));
+  w.Patch(20, static_cast<uint32_t>(w.Size()));
+}
+
+}  // namespace
+
+void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
+  Writer count(nullptr);
+  WriteAll(program, classes, count);
+  out->clear();
+  out->shrink_to_fit();
+  out->resize(count.Size());
+  Writer w(out->data());
+  WriteAll(program, classes, w);
 }
 
 }  // namespace vantra

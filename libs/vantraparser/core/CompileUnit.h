@@ -2,6 +2,7 @@
 // The whole program while it is compiled: its files and trees, the declarations found in them,
 // and the tables that become the byte-code file.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,13 +112,15 @@ class ConstPool {
   uint32_t Money(int64_t v);
   uint32_t String(const char16_t* p, uint32_t n);
   uint32_t String(const std::u16string& s) { return String(s.data(), static_cast<uint32_t>(s.size())); }
-  const std::vector<Constant>& Items() const { return items_; }
+  const std::deque<Constant>& Items() const { return items_; }
 
  private:
   uint32_t Number(uint32_t kind, uint64_t bits);
-  std::vector<Constant> items_;
+  // A deque keeps each item where it was made, so the string index can hold views of the items'
+  // own text: each string is stored once, and looking one up builds no string.
+  std::deque<Constant> items_;
   std::unordered_map<uint64_t, uint32_t> ints_, doubles_, money_;
-  std::unordered_map<std::u16string, uint32_t> strings_;
+  std::unordered_map<std::u16string_view, uint32_t> strings_;
 };
 
 struct CompileUnit {
@@ -126,7 +129,8 @@ struct CompileUnit {
   std::vector<std::unique_ptr<Scope>> scopes;
   std::vector<std::unique_ptr<ClassEntry>> classes;
   std::unordered_map<std::u16string, Symbol> symbols;  // by qualified name
-  std::vector<FuncEntry> functions;
+  // A deque: a program of many functions grows it without copying every entry made so far.
+  std::deque<FuncEntry> functions;
   std::vector<GlobalEntry> globals;
   ConstPool constants;
   bool page = false;

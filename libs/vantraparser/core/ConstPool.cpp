@@ -24,12 +24,11 @@ uint32_t ConstPool::Double(double v) {
 }
 
 uint32_t ConstPool::String(const char16_t* p, uint32_t n) {
-  std::u16string key(p, n);
-  auto it = strings_.find(key);
+  auto it = strings_.find(std::u16string_view(p, n));
   if (it != strings_.end()) return it->second;
   uint32_t index = static_cast<uint32_t>(items_.size());
-  items_.push_back(Constant{CK_STRING, 0, key});
-  strings_.emplace(std::move(key), index);
+  items_.push_back(Constant{CK_STRING, 0, std::u16string(p, n)});
+  strings_.emplace(std::u16string_view(items_.back().text), index);
   return index;
 }
 
