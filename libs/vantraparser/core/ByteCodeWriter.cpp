@@ -47,7 +47,30 @@ class Writer {
 
 namespace {
 
-void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Writer& w) {
+// The constant indices of the tables' names. They are added to the pool before it is written,
+// once, ahead of both the measuring and the writing pass.
+struct TableNames {
+  std::vector<uint32_t> globals, functions, classes;
+  std::vector<std::vector<uint32_t>> fields, members, interfaces;
+
+  TableNames(CompileUnit& program, const std::vector<ClassEntry*>& classList)
+      : fields(classList.size()), members(classList.size()), interfaces(classList.size()) {
+    ConstPool& pool = program.constants;
+    for (const GlobalEntry& g : program.globals) globals.push_back(pool.String(g.name));
+    functions.reserve(program.functions.size());
+    for (const FuncEntry& f : program.functions) functions.push_back(pool.String(f.name));
+    for (size_t i = 0; i < classList.size(); ++i) {
+      const ClassEntry* c = classList[i];
+      classes.push_back(c ? pool.String(c->name) : pool.String(u"", 0));
+      if (!c) continue;
+      for (const auto& n : c->fieldNames) fields[i].push_back(pool.String(n));
+      for (const auto& m : c->memberOrder) members[i].push_back(pool.String(m.first));
+      for (const ClassEntry* iface : c->interfaces) interfaces[i].push_back(pool.String(iface->name));
+    }
+  }
+};
+
+void WriteAll(const CompileUnit& program, const std::vector<ClassEntry*>& classes, const TableNames& names, Writer& w) {
   w.Bytes(kMagic, sizeof kMagic);
   w.U16(kVersionMajor);
   w.U16(kVersionMinor);
@@ -63,20 +86,7 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
   for (const auto& f : program.files) w.Text(f->path);
   w.EndSection(s);
 
-  // The names below are added to the pool before it is written.
-  ConstPool& pool = program.constants;
-  std::vector<uint32_t> globalNames, functionNames, classNames;
-  for (const GlobalEntry& g : program.globals) globalNames.push_back(pool.String(g.name));
-  for (const FuncEntry& f : program.functions) functionNames.push_back(pool.String(f.name));
-  std::vector<std::vector<uint32_t>> fieldNames(classes.size()), memberNames(classes.size()), interfaceNames(classes.size());
-  for (size_t i = 0; i < classes.size(); ++i) {
-    const ClassEntry* c = classes[i];
-    classNames.push_back(c ? pool.String(c->name) : pool.String(u"", 0));
-    if (!c) continue;
-    for (const auto& n : c->fieldNames) fieldNames[i].push_back(pool.String(n));
-    for (const auto& m : c->memberOrder) memberNames[i].push_back(pool.String(m.first));
-    for (const ClassEntry* iface : c->interfaces) interfaceNames[i].push_back(pool.String(iface->name));
-  }
+  const ConstPool& pool = program.constants;
 
   s = w.BeginSection(kTagConstants);
   w.U32(static_cast<uint32_t>(pool.Items().size()));
@@ -90,7 +100,7 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
   s = w.BeginSection(kTagGlobals);
   w.U32(static_cast<uint32_t>(program.globals.size()));
   for (size_t i = 0; i < program.globals.size(); ++i) {
-    w.U32(globalNames[i]);
+    w.U32(names.globals[i]);
     w.U32(program.globals[i].flags);
     w.U32(program.globals[i].library);
   }
@@ -100,7 +110,7 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
   w.U32(static_cast<uint32_t>(program.functions.size()));
   for (size_t i = 0; i < program.functions.size(); ++i) {
     const FuncEntry& f = program.functions[i];
-    w.U32(functionNames[i]);
+    w.U32(names.functions[i]);
     w.U32(f.flags);
     w.U32(f.owner && f.owner->index != kNoIndex && !(f.flags & FF_LAMBDA) ? f.owner->index : kNoIndex);
     w.U32(f.params);
@@ -109,15 +119,15 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
     w.U32(f.line);
     w.U32(static_cast<uint32_t>(f.captures.size()));
     w.U32(static_cast<uint32_t>(f.code.size()));
-    w.U32(static_cast<uint32_t>(f.lines.size()));
+    w.U32(f.lines.Count());
     w.U32(static_cast<uint32_t>(f.handlers.size()));
     w.Words(f.captures);
     w.Words(f.code);
-    for (const LineEntry& l : f.lines) {
+    f.lines.ForEach([&w](const LineEntry& l) {
       w.U32(l.pc);
       w.U32(l.file);
       w.U32(l.line);
-    }
+    });
     for (const HandlerEntry& h : f.handlers) {
       w.U32(h.start);
       w.U32(h.end);
@@ -131,19 +141,19 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
   w.U32(static_cast<uint32_t>(classes.size()));
   for (size_t i = 0; i < classes.size(); ++i) {
     const ClassEntry* c = classes[i];
-    w.U32(classNames[i]);
+    w.U32(names.classes[i]);
     w.U32(c && c->base ? c->base->index : kNoIndex);
     w.U32(c ? c->constructor : kNoIndex);
-    w.U32(static_cast<uint32_t>(fieldNames[i].size()));
-    w.U32(static_cast<uint32_t>(memberNames[i].size()));
-    w.U32(static_cast<uint32_t>(interfaceNames[i].size()));
-    w.Words(fieldNames[i]);
-    for (size_t m = 0; m < memberNames[i].size(); ++m) {
-      w.U32(memberNames[i][m]);
+    w.U32(static_cast<uint32_t>(names.fields[i].size()));
+    w.U32(static_cast<uint32_t>(names.members[i].size()));
+    w.U32(static_cast<uint32_t>(names.interfaces[i].size()));
+    w.Words(names.fields[i]);
+    for (size_t m = 0; m < names.members[i].size(); ++m) {
+      w.U32(names.members[i][m]);
       w.U32(c->memberOrder[m].second.kind);
       w.U32(c->memberOrder[m].second.function);
     }
-    w.Words(interfaceNames[i]);
+    w.Words(names.interfaces[i]);
   }
   w.EndSection(s);
   if (program.debugNames) {
@@ -167,13 +177,14 @@ void WriteAll(CompileUnit& program, const std::vector<ClassEntry*>& classes, Wri
 }  // namespace
 
 void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
+  TableNames names(program, classes);
   Writer count(nullptr);
-  WriteAll(program, classes, count);
+  WriteAll(program, classes, names, count);
   out->clear();
   out->shrink_to_fit();
   out->resize(count.Size());
   Writer w(out->data());
-  WriteAll(program, classes, w);
+  WriteAll(program, classes, names, w);
 }
 
 }  // namespace vantra

@@ -12,6 +12,7 @@
 #include "Arena.h"
 #include "Ast.h"
 #include "ByteCodeFormat.h"
+#include "PackedLines.h"
 
 namespace vantra {
 
@@ -87,7 +88,7 @@ struct FuncEntry {
   bool compiled;
   std::vector<uint32_t> captures;
   std::vector<uint32_t> code;
-  std::vector<LineEntry> lines;
+  PackedLines lines;
   std::vector<HandlerEntry> handlers;
   std::vector<LocalRange> locals;  // written only when debugNames is set
 };
