@@ -89,10 +89,11 @@ void WriteAll(const CompileUnit& program, const std::vector<ClassEntry*>& classe
   const ConstPool& pool = program.constants;
 
   s = w.BeginSection(kTagConstants);
-  w.U32(static_cast<uint32_t>(pool.Items().size()));
-  for (const Constant& k : pool.Items()) {
+  w.U32(static_cast<uint32_t>(pool.Count()));
+  for (size_t i = 0; i < pool.Count(); ++i) {
+    const Constant& k = pool.Item(i);
     w.U32(k.kind);
-    if (k.kind == CK_STRING) w.Text(k.text);
+    if (k.kind == CK_STRING) w.Text(pool.Text(k));
     else w.U64(k.bits);
   }
   w.EndSection(s);

@@ -5,7 +5,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -100,12 +99,17 @@ struct GlobalEntry {
   uint8_t type;
 };
 
+// One constant: a number's bits (Int, Money: the int64; Double: its bits), or for a string the
+// index of its text in the pool.
 struct Constant {
   uint32_t kind;
-  uint64_t bits;  // Int, Money: the int64; Double: its bits
-  std::u16string text;
+  uint64_t bits;
 };
 
+// The program's constants, each stored once. A large program has a hundred thousand of them and
+// keeps them all until the byte code is written, so an item is 16 bytes, a string's text is
+// kept once, and the index is an open-addressed table of item numbers rather than a map node per
+// constant; a look-up builds no string.
 class ConstPool {
  public:
   uint32_t Int(int64_t v);
@@ -113,15 +117,19 @@ class ConstPool {
   uint32_t Money(int64_t v);
   uint32_t String(const char16_t* p, uint32_t n);
   uint32_t String(const std::u16string& s) { return String(s.data(), static_cast<uint32_t>(s.size())); }
-  const std::deque<Constant>& Items() const { return items_; }
+  size_t Count() const { return items_.size(); }
+  const Constant& Item(size_t i) const { return items_[i]; }
+  const std::u16string& Text(const Constant& k) const { return texts_[static_cast<size_t>(k.bits)]; }
 
  private:
-  uint32_t Number(uint32_t kind, uint64_t bits);
-  // A deque keeps each item where it was made, so the string index can hold views of the items'
-  // own text: each string is stored once, and looking one up builds no string.
+  uint32_t Find(uint32_t kind, uint64_t bits, const char16_t* p, uint32_t n, uint64_t hash);
+  bool Same(const Constant& k, uint32_t kind, uint64_t bits, const char16_t* p, uint32_t n) const;
+  void Grow();
+  static uint64_t HashOf(const Constant& k, const std::u16string* text);
+  // Deques: growing one copies nothing already made.
   std::deque<Constant> items_;
-  std::unordered_map<uint64_t, uint32_t> ints_, doubles_, money_;
-  std::unordered_map<std::u16string_view, uint32_t> strings_;
+  std::deque<std::u16string> texts_;
+  std::vector<uint32_t> slots_;  // item number + 1, or 0 for an empty slot; a power of two long
 };
 
 struct CompileUnit {
