@@ -2,8 +2,10 @@
 // programs of about a million lines that do the same things in both languages. Each compile
 // runs in a process of its own (this program started again with --compile, or luac5.4), timed
 // from start to exit, so both sides pay for reading the source and writing the byte code, and
-// each peak is the process's own. Best of three rounds, run in turns.
+// each peak is the process's own. Best of three rounds, run in turns; the processor time
+// (user + system) is printed beside the elapsed time, as it moves less with the machine's load.
 // Usage: vantra_bench [lines]   (built and run by run-bench.sh)
+//        vantra_bench --generate [lines]   writes the VantraScript program only, and keeps it
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -116,6 +118,7 @@ int CompileChild(const char* path, const char* output) {
 
 struct Run {
   double seconds;
+  double cpuSeconds;
   long peakKb;
   bool ok;
 };
@@ -132,7 +135,8 @@ Run Spawn(char* const argv[]) {
   memset(&usage, 0, sizeof usage);
   wait4(pid, &status, 0, &usage);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return Run{seconds, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return Run{seconds, cpu, usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
 long FileSize(const char* path) {
@@ -148,10 +152,20 @@ long FileSize(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && !strcmp(argv[1], "--compile")) return CompileChild(argv[2], argv[3]);
+  bool generateOnly = argc > 1 && !strcmp(argv[1], "--generate");
+  if (generateOnly) {
+    --argc;
+    ++argv;
+  }
   unsigned lines = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1000000;
   unsigned functions = lines / 20 ? lines / 20 : 1;
   std::string vantra, lua;
   Generate(functions, &vantra, &lua);
+  if (generateOnly) {
+    if (!WriteFile(kVantraFile, vantra)) return 1;
+    printf("%s\n", kVantraFile);
+    return 0;
+  }
   if (!WriteFile(kVantraFile, vantra) || !WriteFile(kLuaFile, lua)) {
     fprintf(stderr, "cannot write the generated programs\n");
     return 1;
@@ -172,7 +186,7 @@ int main(int argc, char** argv) {
   char* vantraArgv[] = {self, compileArg, const_cast<char*>(kVantraFile), vOut, nullptr};
   char* luaArgv[] = {luac, oArg, lOut, const_cast<char*>(kLuaFile), nullptr};
 
-  Run bestV{1e9, 0, true}, bestL{1e9, 0, true};
+  Run bestV{1e9, 1e9, 0, true}, bestL{1e9, 1e9, 0, true};
   for (int round = 0; round < 3; ++round) {
     Run v = Spawn(vantraArgv);
     Run l = Spawn(luaArgv);
@@ -180,21 +194,29 @@ int main(int argc, char** argv) {
       fprintf(stderr, "a compile failed (vantra %d, luac %d)\n", v.ok, l.ok);
       return 1;
     }
-    printf("round %d: VantraScript %.3f s, %ld KB peak; luac5.4 %.3f s, %ld KB peak\n", round + 1, v.seconds, v.peakKb,
-           l.seconds, l.peakKb);
+    printf("round %d: VantraScript %.3f s (%.3f s CPU), %ld KB peak; luac5.4 %.3f s (%.3f s CPU), %ld KB peak\n",
+           round + 1, v.seconds, v.cpuSeconds, v.peakKb, l.seconds, l.cpuSeconds, l.peakKb);
     if (v.seconds < bestV.seconds) bestV.seconds = v.seconds;
     if (l.seconds < bestL.seconds) bestL.seconds = l.seconds;
+    if (v.cpuSeconds < bestV.cpuSeconds) bestV.cpuSeconds = v.cpuSeconds;
+    if (l.cpuSeconds < bestL.cpuSeconds) bestL.cpuSeconds = l.cpuSeconds;
     if (v.peakKb > bestV.peakKb) bestV.peakKb = v.peakKb;
     if (l.peakKb > bestL.peakKb) bestL.peakKb = l.peakKb;
   }
   double vRate = vLines / bestV.seconds, lRate = lLines / bestL.seconds;
-  printf("VantraScript compiler: %.0f lines/s (best %.3f s), peak memory %.1f MB, byte code %.1f MB\n", vRate,
-         bestV.seconds, bestV.peakKb / 1024.0, FileSize(vOut) / 1e6);
-  printf("luac5.4:               %.0f lines/s (best %.3f s), peak memory %.1f MB, byte code %.1f MB\n", lRate,
-         bestL.seconds, bestL.peakKb / 1024.0, FileSize(lOut) / 1e6);
+  double vCode = FileSize(vOut) / 1e6, lCode = FileSize(lOut) / 1e6;
+  printf("VantraScript compiler: %.0f lines/s (best %.3f s; %.0f lines/s of CPU), peak memory %.1f MB, byte code %.1f MB\n",
+         vRate, bestV.seconds, vLines / bestV.cpuSeconds, bestV.peakKb / 1024.0, vCode);
+  printf("luac5.4:               %.0f lines/s (best %.3f s; %.0f lines/s of CPU), peak memory %.1f MB, byte code %.1f MB\n",
+         lRate, bestL.seconds, lLines / bestL.cpuSeconds, bestL.peakKb / 1024.0, lCode);
   double ratio = vRate / lRate;
-  printf("ratio (VantraScript / luac lines per second): %.2f  (bar: at least 0.50) %s\n", ratio,
-         ratio >= 0.5 ? "met" : "NOT met");
+  double cpuRatio = (vLines / bestV.cpuSeconds) / (lLines / bestL.cpuSeconds);
+  double memory = static_cast<double>(bestV.peakKb) / static_cast<double>(bestL.peakKb);
+  double code = vCode / lCode;
+  printf("lines per second against luac: %.2f elapsed, %.2f CPU  (bar: at least 1.0) %s\n", ratio, cpuRatio,
+         ratio >= 1.0 ? "met" : "NOT met");
+  printf("peak memory against luac:      %.2f  (bar: at most 1.5) %s\n", memory, memory <= 1.5 ? "met" : "NOT met");
+  printf("byte code size against luac:   %.2f  (bar: at most 1.1) %s\n", code, code <= 1.1 ? "met" : "NOT met");
   remove(kVantraFile);
   remove(kLuaFile);
   remove(vOut);

@@ -107,6 +107,9 @@ STDMETHODIMP CEditorControl::SetDocument(IEditorDocument* newDocument) {
   textChanged = changePending = false;
   dragging = false;
   UpdateScrollBars();
+  // Another text is one event, not a run of keys: its bars are set now, so that the first paint
+  // of the text paints the text alone.
+  SetScrollBarsNow();
   // Another text: every row changes, whatever the view.
   Repaint();
   EndCommand(false);

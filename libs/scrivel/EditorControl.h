@@ -138,6 +138,8 @@ class CEditorControl final : public CBaseUnknown,
   void InvalidateLine(int64_t line);
   void InvalidateChanges();
   void UpdateScrollBars();
+  // Sets the bars at once in a shown window (outside a paint) instead of after the next paint.
+  void SetScrollBarsNow();
   void FlushScrollBars();
   void SetScrollBar(int bar, const int values[3], int shown[3]);
   void ScrollTo(int64_t line, int64_t xOffset);

@@ -134,6 +134,10 @@ void CEditorControl::UpdateScrollBars() {
   }
 }
 
+void CEditorControl::SetScrollBarsNow() {
+  if (m_window && !inPaint && IsWindowVisible(m_window)) FlushScrollBars();
+}
+
 void CEditorControl::FlushScrollBars() {
   SetScrollBar(SB_VERT, pendingVertical, shownVertical);
   SetScrollBar(SB_HORZ, pendingHorizontal, shownHorizontal);
@@ -168,6 +172,7 @@ void CEditorControl::ScrollTo(int64_t line, int64_t x) {
 void CEditorControl::ScrollCaretIntoView(bool centre) {
   int64_t line = CaretLine();
   int64_t visible = VisibleLines();
+  int64_t firstBefore = firstLine;
   if (line < firstLine || line >= firstLine + visible) {
     if (centre)
       firstLine = line - visible / 2;
@@ -187,4 +192,8 @@ void CEditorControl::ScrollCaretIntoView(bool centre) {
   if (xOffset < 0) xOffset = 0;
   xOffset -= xOffset % charWidth;
   UpdateScrollBars();
+  // A jump past a screen (Ctrl+End, a line number, a match far away) is one event as well; keys
+  // that move within a screen, typing among them, keep setting the bars once per paint.
+  int64_t moved = firstLine - firstBefore;
+  if (moved > visible || moved < -visible) SetScrollBarsNow();
 }

@@ -63,6 +63,31 @@ TEST_F(ShownEditorTest, ScrollBarsChangeAtThePaintAfterTheKey) {
   EXPECT_EQ(BarOf(editorWindow, SB_VERT).nPos, 0);
 }
 
+// A new text and a jump past a screen are single events: their bars are set at once, so the
+// paint that follows draws the text alone; a move within the screen still waits for the paint.
+TEST_F(ShownEditorTest, ANewTextAndAFarJumpSetTheBarsBeforeThePaint) {
+  std::wstring lines;
+  for (int i = 0; i < 1000; ++i) lines += L"line\r\n";
+  SetText(lines);
+  SCROLLINFO vertical = BarOf(editorWindow, SB_VERT);
+  EXPECT_EQ(vertical.nMax, 1000);
+  EXPECT_EQ(vertical.nPos, 0);
+
+  Key(VK_END, true);
+  vertical = BarOf(editorWindow, SB_VERT);
+  EXPECT_GT(vertical.nPos, 900);
+  EXPECT_EQ(vertical.nPos + static_cast<int>(vertical.nPage), vertical.nMax + 1);
+  Paint();
+  EXPECT_EQ(BarOf(editorWindow, SB_VERT).nPos, vertical.nPos);
+
+  // Up from the top row of the view scrolls by one line: the bar follows at the paint.
+  int rows = static_cast<int>(vertical.nPage);
+  for (int i = 0; i < rows; ++i) Key(VK_UP);
+  EXPECT_EQ(BarOf(editorWindow, SB_VERT).nPos, vertical.nPos);
+  Paint();
+  EXPECT_EQ(BarOf(editorWindow, SB_VERT).nPos, vertical.nPos - 1);
+}
+
 // The horizontal bar as drawn on the screen: a marker colour painted over it stays until the bar
 // is drawn again.
 class BarPixels {

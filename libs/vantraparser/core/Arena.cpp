@@ -4,12 +4,14 @@
 
 namespace vantra {
 
-Arena::~Arena() {
+void Arena::Release() {
   while (head_) {
     Block* next = head_->next;
     free(head_);
     head_ = next;
   }
+  cursor_ = limit_ = nullptr;
+  reserved_ = 0;
 }
 
 void Arena::Reset() {

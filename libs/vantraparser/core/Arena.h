@@ -13,7 +13,7 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
-  ~Arena();
+  ~Arena() { Release(); }
 
   void* Allocate(size_t size);  // 8-byte aligned, zero-filled; aborts when memory runs out
   template <class T>
@@ -27,6 +27,8 @@ class Arena {
   size_t BytesReserved() const { return reserved_; }
   // Frees everything but the first block, which is kept for reuse.
   void Reset();
+  // Frees every block: the arena is empty and can be used again.
+  void Release();
 
  private:
   struct Block {

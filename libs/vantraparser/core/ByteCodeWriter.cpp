@@ -8,49 +8,70 @@ namespace vantra {
 
 namespace {
 
+// Writes into a buffer sized beforehand; with no buffer it only counts, so that the file is
+// measured by the same code that writes it and the output is allocated once, at its exact size.
 class Writer {
  public:
-  explicit Writer(std::vector<uint8_t>* out) : out_(out) {}
+  explicit Writer(uint8_t* base) : base_(base) {}
   void U16(uint16_t v) { Bytes(&v, 2); }
   void U32(uint32_t v) { Bytes(&v, 4); }
   void U64(uint64_t v) { Bytes(&v, 8); }
   void Text(const std::u16string& s) {
     U32(static_cast<uint32_t>(s.size()));
-    for (char16_t c : s) U16(static_cast<uint16_t>(c));
+    Bytes(s.data(), s.size() * 2);
     if (s.size() & 1) U16(0);
   }
-  void Words(const std::vector<uint32_t>& w) {
-    if (!w.empty()) Bytes(w.data(), w.size() * 4);
-  }
+  void Words(const std::vector<uint32_t>& w) { Bytes(w.data(), w.size() * 4); }
   size_t BeginSection(uint32_t tag) {
     U32(tag);
     U32(0);
-    return out_->size();
+    return size_;
   }
-  void EndSection(size_t start) {
-    uint32_t length = static_cast<uint32_t>(out_->size() - start);
-    memcpy(out_->data() + start - 4, &length, 4);
+  void EndSection(size_t start) { Patch(start - 4, static_cast<uint32_t>(size_ - start)); }
+  void Patch(size_t at, uint32_t v) {
+    if (base_) memcpy(base_ + at, &v, 4);
   }
-  void Patch(size_t at, uint32_t v) { memcpy(out_->data() + at, &v, 4); }
-
- private:
+  size_t Size() const { return size_; }
   // Little-endian hosts only, which covers every target of the program.
   void Bytes(const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    out_->insert(out_->end(), b, b + n);
+    if (base_ && n) memcpy(base_ + size_, p, n);
+    size_ += n;
   }
-  std::vector<uint8_t>* out_;
+
+ private:
+  uint8_t* base_;
+  size_t size_ = 0;
 };
 
 }  // namespace
 
-void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
-  out->clear();
-  size_t estimate = 64;
-  for (const FuncEntry& f : program.functions) estimate += 48 + f.code.size() * 4 + f.lines.size() * 12;
-  out->reserve(estimate);
-  Writer w(out);
-  for (uint8_t b : kMagic) out->push_back(b);
+namespace {
+
+// The constant indices of the tables' names. They are added to the pool before it is written,
+// once, ahead of both the measuring and the writing pass.
+struct TableNames {
+  std::vector<uint32_t> globals, functions, classes;
+  std::vector<std::vector<uint32_t>> fields, members, interfaces;
+
+  TableNames(CompileUnit& program, const std::vector<ClassEntry*>& classList)
+      : fields(classList.size()), members(classList.size()), interfaces(classList.size()) {
+    ConstPool& pool = program.constants;
+    for (const GlobalEntry& g : program.globals) globals.push_back(pool.String(g.name));
+    functions.reserve(program.functions.size());
+    for (const FuncEntry& f : program.functions) functions.push_back(pool.String(f.name));
+    for (size_t i = 0; i < classList.size(); ++i) {
+      const ClassEntry* c = classList[i];
+      classes.push_back(c ? pool.String(c->name) : pool.String(u"", 0));
+      if (!c) continue;
+      for (const auto& n : c->fieldNames) fields[i].push_back(pool.String(n));
+      for (const auto& m : c->memberOrder) members[i].push_back(pool.String(m.first));
+      for (const ClassEntry* iface : c->interfaces) interfaces[i].push_back(pool.String(iface->name));
+    }
+  }
+};
+
+void WriteAll(const CompileUnit& program, const std::vector<ClassEntry*>& classes, const TableNames& names, Writer& w) {
+  w.Bytes(kMagic, sizeof kMagic);
   w.U16(kVersionMajor);
   w.U16(kVersionMinor);
   w.U32(program.page ? kHeaderFlagPage : 0);
@@ -65,26 +86,14 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
   for (const auto& f : program.files) w.Text(f->path);
   w.EndSection(s);
 
-  // The names below are added to the pool before it is written.
-  ConstPool& pool = program.constants;
-  std::vector<uint32_t> globalNames, functionNames, classNames;
-  for (const GlobalEntry& g : program.globals) globalNames.push_back(pool.String(g.name));
-  for (const FuncEntry& f : program.functions) functionNames.push_back(pool.String(f.name));
-  std::vector<std::vector<uint32_t>> fieldNames(classes.size()), memberNames(classes.size()), interfaceNames(classes.size());
-  for (size_t i = 0; i < classes.size(); ++i) {
-    const ClassEntry* c = classes[i];
-    classNames.push_back(c ? pool.String(c->name) : pool.String(u"", 0));
-    if (!c) continue;
-    for (const auto& n : c->fieldNames) fieldNames[i].push_back(pool.String(n));
-    for (const auto& m : c->memberOrder) memberNames[i].push_back(pool.String(m.first));
-    for (const ClassEntry* iface : c->interfaces) interfaceNames[i].push_back(pool.String(iface->name));
-  }
+  const ConstPool& pool = program.constants;
 
   s = w.BeginSection(kTagConstants);
-  w.U32(static_cast<uint32_t>(pool.Items().size()));
-  for (const Constant& k : pool.Items()) {
+  w.U32(static_cast<uint32_t>(pool.Count()));
+  for (size_t i = 0; i < pool.Count(); ++i) {
+    const Constant& k = pool.Item(i);
     w.U32(k.kind);
-    if (k.kind == CK_STRING) w.Text(k.text);
+    if (k.kind == CK_STRING) w.Text(pool.Text(k));
     else w.U64(k.bits);
   }
   w.EndSection(s);
@@ -92,7 +101,7 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
   s = w.BeginSection(kTagGlobals);
   w.U32(static_cast<uint32_t>(program.globals.size()));
   for (size_t i = 0; i < program.globals.size(); ++i) {
-    w.U32(globalNames[i]);
+    w.U32(names.globals[i]);
     w.U32(program.globals[i].flags);
     w.U32(program.globals[i].library);
   }
@@ -102,7 +111,7 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
   w.U32(static_cast<uint32_t>(program.functions.size()));
   for (size_t i = 0; i < program.functions.size(); ++i) {
     const FuncEntry& f = program.functions[i];
-    w.U32(functionNames[i]);
+    w.U32(names.functions[i]);
     w.U32(f.flags);
     w.U32(f.owner && f.owner->index != kNoIndex && !(f.flags & FF_LAMBDA) ? f.owner->index : kNoIndex);
     w.U32(f.params);
@@ -111,15 +120,15 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
     w.U32(f.line);
     w.U32(static_cast<uint32_t>(f.captures.size()));
     w.U32(static_cast<uint32_t>(f.code.size()));
-    w.U32(static_cast<uint32_t>(f.lines.size()));
+    w.U32(f.lines.Count());
     w.U32(static_cast<uint32_t>(f.handlers.size()));
     w.Words(f.captures);
     w.Words(f.code);
-    for (const LineEntry& l : f.lines) {
+    f.lines.ForEach([&w](const LineEntry& l) {
       w.U32(l.pc);
       w.U32(l.file);
       w.U32(l.line);
-    }
+    });
     for (const HandlerEntry& h : f.handlers) {
       w.U32(h.start);
       w.U32(h.end);
@@ -133,19 +142,19 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
   w.U32(static_cast<uint32_t>(classes.size()));
   for (size_t i = 0; i < classes.size(); ++i) {
     const ClassEntry* c = classes[i];
-    w.U32(classNames[i]);
+    w.U32(names.classes[i]);
     w.U32(c && c->base ? c->base->index : kNoIndex);
     w.U32(c ? c->constructor : kNoIndex);
-    w.U32(static_cast<uint32_t>(fieldNames[i].size()));
-    w.U32(static_cast<uint32_t>(memberNames[i].size()));
-    w.U32(static_cast<uint32_t>(interfaceNames[i].size()));
-    w.Words(fieldNames[i]);
-    for (size_t m = 0; m < memberNames[i].size(); ++m) {
-      w.U32(memberNames[i][m]);
+    w.U32(static_cast<uint32_t>(names.fields[i].size()));
+    w.U32(static_cast<uint32_t>(names.members[i].size()));
+    w.U32(static_cast<uint32_t>(names.interfaces[i].size()));
+    w.Words(names.fields[i]);
+    for (size_t m = 0; m < names.members[i].size(); ++m) {
+      w.U32(names.members[i][m]);
       w.U32(c->memberOrder[m].second.kind);
       w.U32(c->memberOrder[m].second.function);
     }
-    w.Words(interfaceNames[i]);
+    w.Words(names.interfaces[i]);
   }
   w.EndSection(s);
   if (program.debugNames) {
@@ -163,7 +172,20 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
     w.EndSection(s);
     w.Patch(24, 6);
   }
-  w.Patch(20, static_cast<uint32_t>(out->size()));
+  w.Patch(20, static_cast<uint32_t>(w.Size()));
+}
+
+}  // namespace
+
+void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes, std::vector<uint8_t>* out) {
+  TableNames names(program, classes);
+  Writer count(nullptr);
+  WriteAll(program, classes, names, count);
+  out->clear();
+  out->shrink_to_fit();
+  out->resize(count.Size());
+  Writer w(out->data());
+  WriteAll(program, classes, names, w);
 }
 
 }  // namespace vantra

@@ -2,15 +2,16 @@
 // The whole program while it is compiled: its files and trees, the declarations found in them,
 // and the tables that become the byte-code file.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "Arena.h"
 #include "Ast.h"
 #include "ByteCodeFormat.h"
+#include "PackedLines.h"
 
 namespace vantra {
 
@@ -86,7 +87,7 @@ struct FuncEntry {
   bool compiled;
   std::vector<uint32_t> captures;
   std::vector<uint32_t> code;
-  std::vector<LineEntry> lines;
+  PackedLines lines;
   std::vector<HandlerEntry> handlers;
   std::vector<LocalRange> locals;  // written only when debugNames is set
 };
@@ -98,12 +99,17 @@ struct GlobalEntry {
   uint8_t type;
 };
 
+// One constant: a number's bits (Int, Money: the int64; Double: its bits), or for a string the
+// index of its text in the pool.
 struct Constant {
   uint32_t kind;
-  uint64_t bits;  // Int, Money: the int64; Double: its bits
-  std::u16string text;
+  uint64_t bits;
 };
 
+// The program's constants, each stored once. A large program has a hundred thousand of them and
+// keeps them all until the byte code is written, so an item is 16 bytes, a string's text is
+// kept once, and the index is an open-addressed table of item numbers rather than a map node per
+// constant; a look-up builds no string.
 class ConstPool {
  public:
   uint32_t Int(int64_t v);
@@ -111,13 +117,19 @@ class ConstPool {
   uint32_t Money(int64_t v);
   uint32_t String(const char16_t* p, uint32_t n);
   uint32_t String(const std::u16string& s) { return String(s.data(), static_cast<uint32_t>(s.size())); }
-  const std::vector<Constant>& Items() const { return items_; }
+  size_t Count() const { return items_.size(); }
+  const Constant& Item(size_t i) const { return items_[i]; }
+  const std::u16string& Text(const Constant& k) const { return texts_[static_cast<size_t>(k.bits)]; }
 
  private:
-  uint32_t Number(uint32_t kind, uint64_t bits);
-  std::vector<Constant> items_;
-  std::unordered_map<uint64_t, uint32_t> ints_, doubles_, money_;
-  std::unordered_map<std::u16string, uint32_t> strings_;
+  uint32_t Find(uint32_t kind, uint64_t bits, const char16_t* p, uint32_t n, uint64_t hash);
+  bool Same(const Constant& k, uint32_t kind, uint64_t bits, const char16_t* p, uint32_t n) const;
+  void Grow();
+  static uint64_t HashOf(const Constant& k, const std::u16string* text);
+  // Deques: growing one copies nothing already made.
+  std::deque<Constant> items_;
+  std::deque<std::u16string> texts_;
+  std::vector<uint32_t> slots_;  // item number + 1, or 0 for an empty slot; a power of two long
 };
 
 struct CompileUnit {
@@ -126,7 +138,8 @@ struct CompileUnit {
   std::vector<std::unique_ptr<Scope>> scopes;
   std::vector<std::unique_ptr<ClassEntry>> classes;
   std::unordered_map<std::u16string, Symbol> symbols;  // by qualified name
-  std::vector<FuncEntry> functions;
+  // A deque: a program of many functions grows it without copying every entry made so far.
+  std::deque<FuncEntry> functions;
   std::vector<GlobalEntry> globals;
   ConstPool constants;
   bool page = false;

@@ -139,6 +139,8 @@ class ProgramLoader {
       }
       s->includeFile = Load(target, index, s->line);
     }
+    // The definition list serves the editor's finder; a compile never reads it.
+    std::vector<DefRecord>().swap(f->parsed.defs);
     return index;
   }
 
@@ -148,6 +150,15 @@ class ProgramLoader {
   ProgramDiag* diag_;
   std::vector<std::u16string> keys_;
 };
+
+void ReleaseSources(CompileUnit* program) {
+  for (auto& f : program->files) {
+    std::u16string().swap(f->text);
+    f->parsed = ParsedFile();
+  }
+  program->arena.Release();
+  std::unordered_map<std::u16string, Symbol>().swap(program->symbols);
+}
 
 }  // namespace
 
@@ -188,15 +199,26 @@ int32_t CompileProgram(const std::u16string& path, SourceLoader* loader, Compile
   }
   program.page = program.files[0]->parsed.page;
   bool ok = false;
+  size_t treeBytes = 0;
   if (!diag.Stopped()) {
-    CodeGen gen(&program, &diag);
-    ok = gen.Run();
-    if (ok && diag.Count() == 0) WriteByteCode(program, gen.ClassesByIndex(), out);
+    std::vector<ClassEntry*> classes;
+    {
+      CodeGen gen(&program, &diag);
+      ok = gen.Run();
+      classes = gen.ClassesByIndex();
+    }
+    treeBytes = program.arena.BytesReserved();
+    if (ok && diag.Count() == 0) {
+      // The byte code is the largest thing a compile makes: the source text, the trees and the
+      // name table are no longer read by then, so they go first rather than add to the peak.
+      ReleaseSources(&program);
+      WriteByteCode(program, classes, out);
+    }
   }
   diag.Flush();
   if (stats) {
     stats->errors = diag.Count();
-    stats->treeBytes = program.arena.BytesReserved();
+    stats->treeBytes = treeBytes ? treeBytes : program.arena.BytesReserved();
   }
   if (diag.Count() == 0 && ok) return 0;
   out->clear();

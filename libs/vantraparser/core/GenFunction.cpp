@@ -61,8 +61,10 @@ void CodeGen::EndFunction(FuncState* fs) {
   for (LocalRange& r : fs->ranges)
     if (r.end >= bodyEnd) r.end = static_cast<uint32_t>(fs->code.size());
   if (p_->debugNames) f.locals = std::move(fs->ranges);
-  f.code = std::move(fs->code);
-  f.lines = std::move(fs->lines);
+  // An exact-size copy: the working vector grew by doubling, and every compiled function keeps
+  // its code until the byte code is written.
+  f.code.assign(fs->code.begin(), fs->code.end());
+  f.lines.Assign(fs->lines);
   f.handlers = std::move(fs->handlers);
   f.captures = std::move(fs->captures);
   f.registers = fs->maxReg ? fs->maxReg : 1;
