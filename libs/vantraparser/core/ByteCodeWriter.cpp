@@ -155,7 +155,7 @@ void WriteByteCode(CompileUnit& program, const std::vector<ClassEntry*>& classes
       w.U32(static_cast<uint32_t>(f.locals.size()));
       for (const LocalRange& l : f.locals) {
         w.Text(l.name);
-        w.U32(l.reg);
+        w.U32(l.reg | (l.cell ? kLocalInCell : 0u));
         w.U32(l.start);
         w.U32(l.end);
       }

@@ -166,7 +166,10 @@ void CodeGen::HoistInnerFunctions(Stmt* list, FuncState* fs) {
     LocalVar& local = fs->locals.back();
     local.fn = s->fn;
     local.cell = fs->shared.count(NameText(s->fn->name)) != 0;
-    if (local.cell) NewCell(fs, reg, -1);
+    if (local.cell) {
+      NewCell(fs, reg, -1);
+      if (local.range != 0xFFFFFFFFu) fs->ranges[local.range].cell = true;
+    }
     slots.push_back(fs->locals.size() - 1);
   }
   size_t next = 0;
@@ -204,7 +207,7 @@ bool CodeGen::DeclareSharedLocal(FuncState* fs, Stmt* s, VarItem* v) {
   fs->freeReg = mark;
   local.hidden = false;
   local.range = static_cast<uint32_t>(fs->ranges.size());
-  fs->ranges.push_back(LocalRange{NameText(v->name), local.reg, static_cast<uint32_t>(fs->code.size()), 0xFFFFFFFFu});
+  fs->ranges.push_back(LocalRange{NameText(v->name), local.reg, static_cast<uint32_t>(fs->code.size()), 0xFFFFFFFFu, true});
   return true;
 }
 
@@ -227,6 +230,7 @@ void CodeGen::ShareParams(FuncState* fs, FunctionDecl* fn) {
     NewCell(fs, cell, static_cast<int>(param.reg));
     BindLocal(fs, param.name, param.type, cell, fn->line);
     fs->locals.back().cell = true;
+    fs->ranges[fs->locals.back().range].cell = true;
     if (isRef) fs->refCells.emplace_back(param.reg, cell);
   }
 }
