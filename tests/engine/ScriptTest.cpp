@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"defaults.vantra", L"", "", 0, ""},
     ScriptCase{"varargs.vantra", L"", "", 0, ""},
     ScriptCase{"innerfunctions.vantra", L"", "", 0, ""},
+    ScriptCase{"stringmethods.vantra", L"", "", 0, ""},
     ScriptCase{"process.vantra", L"", "", 7, "to standard error\n"},
     ScriptCase{"args.vantra", L"x \"y z\"", "Ann\r\nsecond\n", 42, ""},
     ScriptCase{"uncaught.vantra", L"", "", 1,
