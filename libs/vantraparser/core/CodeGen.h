@@ -66,6 +66,7 @@ struct FuncState {
   std::vector<uint32_t> captures;
   std::vector<bool> captureCells;  // each upvalue: whether it holds a shared cell
   std::vector<uint8_t> cellTypes;  // each upvalue: the declared type of a shared variable
+  std::vector<const FunctionDecl*> captureFns;  // each upvalue: the inner function it names, or null
   // Names that inner functions in this function's body use: locals of these names live in cells.
   std::unordered_set<std::u16string> shared;
   std::vector<std::pair<unsigned, unsigned>> refCells;  // ref parameter register, its cell
@@ -95,7 +96,7 @@ struct ResolvedName {
   int64_t value;      // R_CONSTANT
   const MemberInfo* member;
   const Symbol* symbol;
-  const FunctionDecl* fn;    // R_LOCAL: the inner function the local names, if it is one
+  const FunctionDecl* fn;    // R_LOCAL, R_UPVALUE: the inner function it names, if it is one
   std::u16string qualified;  // R_NAMESPACE, R_CLASS, R_ENUM: the qualified name
 };
 

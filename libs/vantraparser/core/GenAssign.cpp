@@ -11,6 +11,12 @@ bool CodeGen::MakeLValue(Expr* target, FuncState* fs, LValue* lv) {
   switch (target->kind) {
     case E_NAME: {
       ResolvedName r = Resolve(target->name, fs, target->line);
+      if ((r.kind == R_LOCAL || r.kind == R_UPVALUE) && r.fn) {
+        // An inner function's name stays bound to it, as a global function's does.
+        problem = Msg("cannot assign to ");
+        problem += Quote(target->name.p, target->name.n);
+        break;
+      }
       if ((r.kind == R_LOCAL || r.kind == R_UPVALUE) && r.cell) {
         // A shared variable is element 0 of its cell.
         lv->isIndex = true;

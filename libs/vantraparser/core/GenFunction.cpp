@@ -272,6 +272,7 @@ int CodeGen::FindCapture(FuncState* fs, Str name) {
   uint32_t source;
   bool cell;
   uint8_t type = 0;
+  const FunctionDecl* fn;
   // An inner function is created at its block's start, so it may name a shared variable that
   // is declared further down.
   int local = FindLocal(fs->parent, name, fs->kind == FK_INNER);
@@ -279,17 +280,20 @@ int CodeGen::FindCapture(FuncState* fs, Str name) {
     source = fs->parent->locals[local].reg;
     cell = fs->parent->locals[local].cell;
     if (cell) type = fs->parent->locals[local].type;
+    fn = fs->parent->locals[local].fn;
   } else {
     int up = FindCapture(fs->parent, name);
     if (up < 0) return -1;
     source = kCaptureFromUpvalue | static_cast<uint32_t>(up);
     cell = fs->parent->captureCells[static_cast<size_t>(up)];
     type = fs->parent->cellTypes[static_cast<size_t>(up)];
+    fn = fs->parent->captureFns[static_cast<size_t>(up)];
   }
   fs->captureNames.push_back(NameText(name));
   fs->captures.push_back(source);
   fs->captureCells.push_back(cell);
   fs->cellTypes.push_back(type);
+  fs->captureFns.push_back(fn);
   return static_cast<int>(fs->captures.size() - 1);
 }
 
@@ -309,6 +313,7 @@ int CodeGen::CaptureThis(FuncState* fs) {
   fs->captures.push_back(source);
   fs->captureCells.push_back(false);
   fs->cellTypes.push_back(0);
+  fs->captureFns.push_back(nullptr);
   return static_cast<int>(fs->captures.size() - 1);
 }
 
@@ -342,6 +347,7 @@ ResolvedName CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
     r.index = static_cast<uint32_t>(up);
     r.cell = fs->captureCells[static_cast<size_t>(up)];
     r.type = fs->cellTypes[static_cast<size_t>(up)];
+    r.fn = fs->captureFns[static_cast<size_t>(up)];
     return r;
   }
   std::u16string text = NameText(name);
