@@ -50,10 +50,15 @@ struct LineEntry {
 };
 
 // A named local of a function: register reg holds it for the instructions in [start, end).
+// cell: the register holds the variable's cell (a one-element Array shared with inner
+// functions), written in the file as bit 31 of the register.
 struct LocalRange {
   std::u16string name;
   uint32_t reg, start, end;
+  bool cell = false;
 };
+
+constexpr uint32_t kLocalInCell = 0x80000000u;
 
 // A function's handler table row: a throw in [start, end) lands at handler with the value in reg.
 struct HandlerEntry {

@@ -263,6 +263,8 @@ bool ReadLocals(Cursor& p, Module* m, std::string* error) {
     for (uint32_t i = 0; i < n; ++i) {
       LocalRange l;
       if (!p.Text(&l.name) || !p.U32(&l.reg) || !p.U32(&l.start) || !p.U32(&l.end)) return Fail(error, "bad local name");
+      l.cell = (l.reg & kLocalInCell) != 0;
+      l.reg &= ~kLocalInCell;
       if (l.reg >= f.registers || l.start > l.end || l.end > f.code.size()) return Fail(error, "bad local range");
       f.locals.push_back(std::move(l));
     }

@@ -293,11 +293,20 @@ std::vector<const LocalRange*> LiveLocals(const DebugFrameRef& at) {
   return live;
 }
 
+Value* LocalSlot(Value* registers, const LocalRange& l) {
+  Value* v = registers + l.reg;
+  if (l.cell && v->kind == VK_ARRAY) {
+    GcArray* cell = static_cast<GcArray*>(v->o);
+    if (!cell->items.empty()) return &cell->items[0];
+  }
+  return v;
+}
+
 Value* FindDebugName(const DebugFrameRef& at, const std::u16string& name) {
   if (at.fiber && at.frame < at.fiber->frames.size()) {
     const Frame& fr = at.fiber->frames[at.frame];
     Value* r = at.fiber->stack.data() + fr.base;
-    if (const LocalRange* l = FindLiveLocal(fr, name)) return r + l->reg;
+    if (const LocalRange* l = FindLiveLocal(fr, name)) return LocalSlot(r, *l);
     if (name == u"this") return (fr.fn->flags & FF_METHOD) ? r : nullptr;
     if (name.size() > 1 && name[0] == 'r') {
       int64_t n = -1;
@@ -351,7 +360,7 @@ struct CEvaluator {
           n->localIn = fr.fn;
           n->localAt = fr.ipc;
         }
-        if (l) return at.fiber->stack.data() + fr.base + l->reg;
+        if (l) return LocalSlot(at.fiber->stack.data() + fr.base, *l);
       }
       Value* v = FindDebugName(at, n->text);
       if (!v) Fail(n->text + u" is not a name here");

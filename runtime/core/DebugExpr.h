@@ -28,6 +28,8 @@ struct DebugFrameRef {
 // The named locals of a frame that hold a value at its instruction, the innermost declaration
 // of each name only (latest first). Empty when the code was compiled without names.
 std::vector<const LocalRange*> LiveLocals(const DebugFrameRef& at);
+// Where a named local's value is: its register, or element 0 of the cell the register holds.
+Value* LocalSlot(Value* registers, const LocalRange& l);
 // Finds the storage of a plain name in a frame: a local, "this", a register r<n>, or a global.
 Value* FindDebugName(const DebugFrameRef& at, const std::u16string& name);
 

@@ -170,7 +170,7 @@ void CDebugInspector::Registers(const Ref& ref, std::vector<DebugVariable>* out)
   DebugFrameRef at = At(ref.frameId);
   if (!at.fiber) return;
   const Frame& fr = at.fiber->frames[at.frame];
-  const Value* r = at.fiber->stack.data() + fr.base;
+  Value* r = at.fiber->stack.data() + fr.base;
   size_t self = (fr.fn->flags & FF_METHOD) ? 1 : 0;
   size_t args = self + fr.fn->params;
   bool wantArguments = ref.kind == RK_ARGUMENTS;
@@ -179,7 +179,7 @@ void CDebugInspector::Registers(const Ref& ref, std::vector<DebugVariable>* out)
     std::vector<const LocalRange*> live = LiveLocals(at);
     for (size_t i = live.size(); i-- > 0;) {  // in the order they were declared
       const LocalRange* l = live[i];
-      if ((l->reg < args) == wantArguments) out->push_back(Describe(l->name, r[l->reg], l->name, ref.frameId));
+      if ((l->reg < args) == wantArguments) out->push_back(Describe(l->name, *LocalSlot(r, *l), l->name, ref.frameId));
     }
     return;
   }

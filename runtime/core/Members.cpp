@@ -252,7 +252,7 @@ int CVm::CallMemberOf(GcFiber* f, uint32_t slot, unsigned count, uint32_t nameCo
       if (!known && st == ST_OK) return Error("not a function");
       return st;
     }
-    case VK_ARRAY: {
+    case VK_ARRAY: case VK_STRING: {
       bool known = false;
       int st = CallMethodOfValue(*this, f, slot, count, name, &known);
       if (!known && st == ST_OK) return NoMember(*this, name, obj);

@@ -1,4 +1,4 @@
-// Methods of arrays and maps. Errors read "<method>: <reason>", like the built-ins' errors.
+// Methods of arrays, maps and strings. Errors read "<method>: <reason>", like the built-ins' errors.
 // Methods that call back into the script (sort, map, filter) keep what they hold in tempRoots:
 // the callback may collect, and it may change the array it was given.
 #include "ValueMethods.h"
@@ -30,6 +30,7 @@ struct CCall {
   }
   GcArray* Array() const { return static_cast<GcArray*>(self.o); }
   GcMap* Map() const { return static_cast<GcMap*>(self.o); }
+  const std::u16string& Text() const { return static_cast<GcString*>(self.o)->text; }
   int Return(const Value& v) { *result = v; return ST_OK; }
 };
 
@@ -208,6 +209,29 @@ int Remove(CCall& c) {
   return c.Return(Value::Bool(IsKeyKind(c.a[0].kind) && c.Map()->Remove(c.a[0])));
 }
 
+// The string methods with a built-in of the same rules reach it, so the two never drift apart.
+int Builtin(CCall& c, unsigned id) {
+  Value args[2] = {c.self, c.n > 0 ? c.a[0] : Value()};
+  return c.vm.CallBuiltin(id, args, c.n + 1, c.result);
+}
+
+int Split(CCall& c) { return Builtin(c, BI_split); }
+int Trim(CCall& c) { return Builtin(c, BI_trim); }
+int Upper(CCall& c) { return Builtin(c, BI_ucase); }
+int Lower(CCall& c) { return Builtin(c, BI_lcase); }
+
+int StartsOrEnds(CCall& c, bool atEnd) {
+  if (c.a[0].kind != VK_STRING) return c.Fail("argument 1 must be a string");
+  const std::u16string& s = c.Text();
+  const std::u16string& part = static_cast<GcString*>(c.a[0].o)->text;
+  if (part.size() > s.size()) return c.Return(Value::Bool(false));
+  size_t from = atEnd ? s.size() - part.size() : 0;
+  return c.Return(Value::Bool(s.compare(from, part.size(), part) == 0));
+}
+
+int StartsWith(CCall& c) { return StartsOrEnds(c, false); }
+int EndsWith(CCall& c) { return StartsOrEnds(c, true); }
+
 struct MethodRow {
   uint8_t kind;
   const char* name;
@@ -232,6 +256,12 @@ const MethodRow kMethods[] = {
     {VK_MAP, "keys", 0, 0, Keys},
     {VK_MAP, "values", 0, 0, Values},
     {VK_MAP, "remove", 1, 1, Remove},
+    {VK_STRING, "split", 1, 1, Split},
+    {VK_STRING, "trim", 0, 0, Trim},
+    {VK_STRING, "upper", 0, 0, Upper},
+    {VK_STRING, "lower", 0, 0, Lower},
+    {VK_STRING, "startsWith", 1, 1, StartsWith},
+    {VK_STRING, "endsWith", 1, 1, EndsWith},
 };
 
 bool SameName(const std::u16string& name, const char* ascii) {

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"finally.vantra", L"", "", 0, ""},
     ScriptCase{"defaults.vantra", L"", "", 0, ""},
     ScriptCase{"varargs.vantra", L"", "", 0, ""},
+    ScriptCase{"innerfunctions.vantra", L"", "", 0, ""},
+    ScriptCase{"stringmethods.vantra", L"", "", 0, ""},
     ScriptCase{"process.vantra", L"", "", 7, "to standard error\n"},
     ScriptCase{"args.vantra", L"x \"y z\"", "Ann\r\nsecond\n", 42, ""},
     ScriptCase{"uncaught.vantra", L"", "", 1,
@@ -82,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
                "    at " VT_SCRIPTS_WIN "\\uncaught.vantra(4) in inner\n"
                "    at " VT_SCRIPTS_WIN "\\uncaught.vantra(7) in outer\n"
                "    at " VT_SCRIPTS_WIN "\\uncaught.vantra(11) in main\n"},
+    ScriptCase{"innertrace.vantra", L"", "", 1,
+               "Uncaught exception: index out of range\n"
+               "    at " VT_SCRIPTS_WIN "\\innertrace.vantra(5) in outer.check\n"
+               "    at " VT_SCRIPTS_WIN "\\innertrace.vantra(7) in outer\n"
+               "    at " VT_SCRIPTS_WIN "\\innertrace.vantra(10) in <chunk>\n"},
     ScriptCase{"runaway.vantra", L"", "", 1,
                "Uncaught exception: out of memory: the script went over its allocation limit of 64 MB\n"
                "    at " VT_SCRIPTS_WIN "\\runaway.vantra(5) in main\n"},

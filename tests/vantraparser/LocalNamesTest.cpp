@@ -23,9 +23,9 @@ const char kSource[] =
     "}\n"
     "println(f(1, 2));\n";
 
-void CompileWithNames(bool names, Result* r) {
+void CompileWithNames(bool names, Result* r, const char* source = kSource) {
   MemoryLoader loader;
-  loader.Add("/t/main.vantra", kSource);
+  loader.Add("/t/main.vantra", source);
   r->rc = CompileProgram(U("/t/main.vantra"), &loader, &r->status, 100, &r->bytes, nullptr, names);
   ASSERT_EQ(r->rc, 0) << r->status.Text();
   std::string error;
@@ -78,6 +78,36 @@ TEST(LocalNames, EachLocalNamesItsRegisterWhereItLives) {
   EXPECT_LE(inner->start, inner->end);
 }
 
+// A debugger shows a variable that an inner function shares by the value in its cell: the
+// record says which registers hold cells, and only those.
+TEST(LocalNames, SharedVariablesAreMarkedAsHeldInCells) {
+  const char source[] =
+      "function f(shared, plain) {\n"
+      "  var count = 1;\n"
+      "  var own = 2;\n"
+      "  function step() { count += shared; return step; }\n"
+      "  return step() + own + plain;\n"
+      "}\n"
+      "f(1, 2);\n";
+  Result r;
+  CompileWithNames(true, &r, source);
+  const RFunction* f = FindFunction(r.module, "f");
+  ASSERT_TRUE(f);
+  struct Expect {
+    const char* name;
+    bool cell;
+  } expected[] = {{"count", true}, {"shared", true}, {"step", true}, {"own", false}, {"plain", false}};
+  for (const Expect& e : expected) {
+    // A shared parameter moves into its cell: the later record is the one that lasts.
+    const LocalRange* l = nullptr;
+    for (const LocalRange& any : f->locals)
+      if (N(any.name) == e.name) l = &any;
+    ASSERT_TRUE(l) << e.name;
+    EXPECT_EQ(e.cell, l->cell) << e.name;
+    EXPECT_LT(l->reg, f->registers) << e.name;  // the flag is not part of the register
+  }
+}
+
 // Appends a LOCL section made of these words to a file without one, fixing the header.
 std::vector<uint8_t> WithSection(const std::vector<uint8_t>& file, const std::vector<uint32_t>& words, size_t at = 0) {
   std::vector<uint8_t> out = file;
@@ -119,6 +149,11 @@ TEST(LocalNames, ReaderRefusesADamagedSection) {
   ASSERT_TRUE(ReadByteCode(good.data(), good.size(), &m, &error)) << error;
   ASSERT_EQ(1u, m.functions[fIndex].locals.size());
   EXPECT_EQ("x", N(m.functions[fIndex].locals[0].name));
+  EXPECT_FALSE(m.functions[fIndex].locals[0].cell);
+  std::vector<uint8_t> inCell = WithSection(r.bytes, oneLocal(kLocalInCell | 1, 0, size));
+  ASSERT_TRUE(ReadByteCode(inCell.data(), inCell.size(), &m, &error)) << error;
+  EXPECT_TRUE(m.functions[fIndex].locals[0].cell);
+  EXPECT_EQ(1u, m.functions[fIndex].locals[0].reg);
 
   std::vector<uint32_t> wrongCount = oneLocal(0, 0, size);
   wrongCount[0] = count + 1;
@@ -131,6 +166,7 @@ TEST(LocalNames, ReaderRefusesADamagedSection) {
   } cases[] = {
       {"function count", WithSection(r.bytes, wrongCount)},
       {"register beyond the frame", WithSection(r.bytes, oneLocal(f.registers, 0, size))},
+      {"cell register beyond the frame", WithSection(r.bytes, oneLocal(kLocalInCell | f.registers, 0, size))},
       {"range past the code", WithSection(r.bytes, oneLocal(0, 0, size + 1))},
       {"range that ends before it starts", WithSection(r.bytes, oneLocal(0, 3, 2))},
       {"more locals than bytes", WithSection(r.bytes, hugeCount)},

@@ -115,7 +115,7 @@ struct Param {
 
 enum FunctionKind : uint8_t {
   FK_FUNCTION, FK_METHOD, FK_CONSTRUCTOR, FK_GETTER, FK_SETTER, FK_OPERATOR, FK_LAMBDA,
-  FK_EXTERN, FK_INTERFACE_METHOD
+  FK_EXTERN, FK_INTERFACE_METHOD, FK_INNER  // FK_INNER: a named function inside a function
 };
 
 struct FunctionDecl {

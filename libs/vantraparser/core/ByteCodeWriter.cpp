@@ -164,7 +164,7 @@ void WriteAll(const CompileUnit& program, const std::vector<ClassEntry*>& classe
       w.U32(static_cast<uint32_t>(f.locals.size()));
       for (const LocalRange& l : f.locals) {
         w.Text(l.name);
-        w.U32(l.reg);
+        w.U32(l.reg | (l.cell ? kLocalInCell : 0u));
         w.U32(l.start);
         w.U32(l.end);
       }

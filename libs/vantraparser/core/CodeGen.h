@@ -2,6 +2,7 @@
 // Resolves the declarations of a parsed program and generates its byte code.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -16,6 +17,12 @@ struct LocalVar {
   uint8_t reg;
   uint8_t type;
   uint32_t range = 0xFFFFFFFFu;  // its entry in FuncState::ranges
+  // The register holds a cell (a one-element Array) that inner functions share with this one.
+  bool cell = false;
+  // A shared variable whose declaration further down the block has not been reached: only the
+  // inner functions, created at the block's start, may name it yet.
+  bool hidden = false;
+  const FunctionDecl* fn = nullptr;  // an inner function's declaration, for checking its calls
 };
 
 struct LoopContext {
@@ -57,6 +64,12 @@ struct FuncState {
   std::vector<uint32_t> blockStarts;
   std::vector<std::u16string> captureNames;  // lambdas: what each upvalue captured
   std::vector<uint32_t> captures;
+  std::vector<bool> captureCells;  // each upvalue: whether it holds a shared cell
+  std::vector<uint8_t> cellTypes;  // each upvalue: the declared type of a shared variable
+  std::vector<const FunctionDecl*> captureFns;  // each upvalue: the inner function it names, or null
+  // Names that inner functions in this function's body use: locals of these names live in cells.
+  std::unordered_set<std::u16string> shared;
+  std::vector<std::pair<unsigned, unsigned>> refCells;  // ref parameter register, its cell
   std::vector<LoopContext> loops;
   std::vector<TryContext*> tries;  // innermost last
   std::vector<std::pair<Str, uint32_t>> labels;
@@ -78,10 +91,12 @@ enum RefKind : uint8_t {
 struct ResolvedName {
   RefKind kind;
   uint8_t type;       // declared type of locals, globals and fields
+  bool cell;          // R_LOCAL, R_UPVALUE: the register or upvalue holds the variable's cell
   uint32_t index;     // register, upvalue, slot, global, function, builtin, class index
   int64_t value;      // R_CONSTANT
   const MemberInfo* member;
   const Symbol* symbol;
+  const FunctionDecl* fn;    // R_LOCAL, R_UPVALUE: the inner function it names, if it is one
   std::u16string qualified;  // R_NAMESPACE, R_CLASS, R_ENUM: the qualified name
 };
 
@@ -131,6 +146,17 @@ class CodeGen {
   void StaticInitializers(ClassDecl* decl, Scope* scope, FuncState* fs);
   ResolvedName Resolve(Str name, FuncState* fs, uint32_t line);
   int FindCapture(FuncState* fs, Str name);
+
+  // Inner functions and the variables they share (GenInner.cpp).
+  void CollectShared(Stmt* body, FuncState* fs);
+  void HoistInnerFunctions(Stmt* list, FuncState* fs);
+  bool DeclareSharedLocal(FuncState* fs, Stmt* s, VarItem* v);
+  void ShareParams(FuncState* fs, FunctionDecl* fn);
+  void WriteBackRefCells(FuncState* fs);
+  void NewCell(FuncState* fs, unsigned cell, int value);
+  void LoadCell(FuncState* fs, unsigned dst, unsigned cell);
+  void StoreCell(FuncState* fs, unsigned cell, unsigned src);
+  unsigned CellKey(FuncState* fs);
   int CaptureThis(FuncState* fs);
   bool StaticPath(Expr* e, FuncState* fs, ResolvedName* out);
 
@@ -150,13 +176,15 @@ class CodeGen {
   void LeaveBlock(FuncState* fs);
   unsigned DeclareLocal(FuncState* fs, Str name, uint8_t type, uint32_t line);
   void BindLocal(FuncState* fs, Str name, uint8_t type, unsigned reg, uint32_t line);
-  int FindLocal(FuncState* fs, Str name);
+  int FindLocal(FuncState* fs, Str name, bool withHidden = false);
+  void AlreadyDeclared(FuncState* fs, Str name, uint32_t line);
   unsigned ThisReg(FuncState* fs);
 
   // Statements (GenStmt.cpp).
   void Statement(Stmt* s, FuncState* fs);
   void StatementList(Stmt* s, FuncState* fs);
   void VarStatement(Stmt* s, FuncState* fs, Scope* globalScope);
+  void InitialValue(FuncState* fs, Expr* init, uint8_t type, unsigned reg);
   void IfStatement(Stmt* s, FuncState* fs);
   void LoopStatement(Stmt* s, FuncState* fs);
   void ForEachStatement(Stmt* s, FuncState* fs);

@@ -95,9 +95,7 @@ void CodeGen::BindLocal(FuncState* fs, Str name, uint8_t type, unsigned reg, uin
     uint32_t start = fs->blockStarts.empty() ? 0 : fs->blockStarts.back();
     for (uint32_t i = start; i < fs->locals.size(); ++i)
       if (fs->locals[i].name == name) {
-        std::u16string m = Quote(name.p, name.n);
-        Append(m, " is already declared in this block");
-        Error(fs, line, m);
+        AlreadyDeclared(fs, name, line);
         break;
       }
   }
@@ -112,9 +110,15 @@ void CodeGen::BindLocal(FuncState* fs, Str name, uint8_t type, unsigned reg, uin
   if (fs->freeReg > fs->maxReg) fs->maxReg = fs->freeReg;
 }
 
-int CodeGen::FindLocal(FuncState* fs, Str name) {
+void CodeGen::AlreadyDeclared(FuncState* fs, Str name, uint32_t line) {
+  std::u16string m = Quote(name.p, name.n);
+  Append(m, " is already declared in this block");
+  Error(fs, line, m);
+}
+
+int CodeGen::FindLocal(FuncState* fs, Str name, bool withHidden) {
   for (size_t i = fs->locals.size(); i-- > 0;)
-    if (fs->locals[i].name == name) return static_cast<int>(i);
+    if (fs->locals[i].name == name && (withHidden || !fs->locals[i].hidden)) return static_cast<int>(i);
   return -1;
 }
 

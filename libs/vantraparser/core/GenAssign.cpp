@@ -11,6 +11,24 @@ bool CodeGen::MakeLValue(Expr* target, FuncState* fs, LValue* lv) {
   switch (target->kind) {
     case E_NAME: {
       ResolvedName r = Resolve(target->name, fs, target->line);
+      if ((r.kind == R_LOCAL || r.kind == R_UPVALUE) && r.fn) {
+        // An inner function's name stays bound to it, as a global function's does.
+        problem = Msg("cannot assign to ");
+        problem += Quote(target->name.p, target->name.n);
+        break;
+      }
+      if ((r.kind == R_LOCAL || r.kind == R_UPVALUE) && r.cell) {
+        // A shared variable is element 0 of its cell.
+        lv->isIndex = true;
+        lv->type = r.type;
+        lv->obj = r.index;
+        if (r.kind == R_UPVALUE) {
+          lv->obj = Temp(fs);
+          Emit(fs, Encode(OP_GETUPV, lv->obj, r.index, 0));
+        }
+        lv->key = CellKey(fs);
+        return true;
+      }
       switch (r.kind) {
         case R_LOCAL: case R_UPVALUE: case R_GLOBAL:
           lv->kind = r.kind;
@@ -110,6 +128,7 @@ void CodeGen::LoadLValue(FuncState* fs, const LValue& lv, unsigned dst) {
 // Stores src; a typed place converts first (a local in its own register, others in src).
 void CodeGen::StoreLValue(FuncState* fs, const LValue& lv, unsigned src) {
   if (lv.isIndex) {
+    if (lv.type) Emit(fs, Encode(OP_CONV, src, src, lv.type));  // only a typed shared variable
     Emit(fs, Encode(OP_SETINDEX, lv.obj, lv.key, src));
     return;
   }

@@ -104,6 +104,7 @@ void CodeGen::CallTo(Expr* e, FuncState* fs, unsigned dst) {
       case R_LOCAL: case R_UPVALUE: case R_GLOBAL: case R_FIELD: case R_MEMBER:
         ExprTo(callee, fs, base);
         callValue();
+        if (r.fn) CheckCall(fs, e, r.fn, name, true);
         break;
       case R_HOST_FUNCTION:
         EmitX(fs, Encode(OP_GETGLOBAL, base, 0, 0), r.index);

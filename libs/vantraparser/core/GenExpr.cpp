@@ -32,7 +32,7 @@ unsigned BinaryOpcode(uint8_t tokenKind, bool* swap) {
 unsigned CodeGen::ExprReg(Expr* e, FuncState* fs) {
   if (e->kind == E_NAME) {
     int local = FindLocal(fs, e->name);
-    if (local >= 0) return fs->locals[local].reg;
+    if (local >= 0 && !fs->locals[local].cell) return fs->locals[local].reg;
   }
   if (e->kind == E_THIS && fs->hasThis) return 0;
   unsigned t = Temp(fs);
@@ -119,9 +119,13 @@ void CodeGen::NameTo(Expr* e, FuncState* fs, unsigned dst) {
   ResolvedName r = Resolve(e->name, fs, e->line);
   switch (r.kind) {
     case R_LOCAL:
-      if (r.index != dst) Emit(fs, Encode(OP_MOVE, dst, r.index, 0));
+      if (r.cell) LoadCell(fs, dst, r.index);
+      else if (r.index != dst) Emit(fs, Encode(OP_MOVE, dst, r.index, 0));
       return;
-    case R_UPVALUE: Emit(fs, Encode(OP_GETUPV, dst, r.index, 0)); return;
+    case R_UPVALUE:
+      Emit(fs, Encode(OP_GETUPV, dst, r.index, 0));
+      if (r.cell) LoadCell(fs, dst, dst);
+      return;
     case R_FIELD: {
       unsigned self = ThisReg(fs);
       Emit(fs, Encode(OP_GETFIELD, dst, self, r.index));

@@ -54,6 +54,7 @@ void CodeGen::EndFunction(FuncState* fs) {
     }
   }
   uint32_t bodyEnd = static_cast<uint32_t>(fs->code.size());
+  WriteBackRefCells(fs);
   if (fs->kind == FK_CONSTRUCTOR) Emit(fs, Encode(OP_RETURN, 0, 0, 0));
   else Emit(fs, Encode(OP_RETNULL, 0, 0, 0));
   FuncEntry& f = p_->functions[fs->entryIndex];
@@ -154,12 +155,7 @@ void CodeGen::StaticInitializers(ClassDecl* decl, Scope* scope, FuncState* fs) {
     SetLine(fs, m->line);
     unsigned mark = fs->freeReg;
     unsigned t = Temp(fs);
-    if (m->init) {
-      ExprTo(m->init, fs, t);
-      if (m->type) Emit(fs, Encode(OP_CONV, t, t, m->type));
-    } else {
-      LoadDefault(fs, t, m->type);
-    }
+    InitialValue(fs, m->init, m->type, t);
     EmitX(fs, Encode(OP_SETGLOBAL, t, 0, 0), field->second);
     fs->freeReg = mark;
   }
@@ -191,7 +187,9 @@ void CodeGen::CompileFunction(uint32_t index) {
   currentScope_ = p_->functions[index].scope ? p_->functions[index].scope : root_;
   EnterBlock(&fs);
   if (decl) {
+    CollectShared(body, &fs);
     DeclareParams(&fs, decl);
+    ShareParams(&fs, decl);
     StatementList(body, &fs);
   }
   LeaveBlock(&fs);
@@ -228,18 +226,15 @@ void CodeGen::CompileConstructor(uint32_t index, ClassEntry* c) {
       SetLine(&fs, m->line);
       unsigned mark = fs.freeReg;
       unsigned t = Temp(&fs);
-      if (m->init) {
-        ExprTo(m->init, &fs, t);
-        if (m->type) Emit(&fs, Encode(OP_CONV, t, t, m->type));
-      } else {
-        LoadDefault(&fs, t, m->type);
-      }
+      InitialValue(&fs, m->init, m->type, t);
       Emit(&fs, Encode(OP_SETFIELD, 0, slot->second, t));
       fs.freeReg = mark;
     }
   }
   for (size_t i = 0; i < names.size(); ++i) fs.locals[i].name = names[i];
   if (decl) {
+    CollectShared(body, &fs);
+    ShareParams(&fs, decl);
     fs.file = decl->fileIndex;
     SetLine(&fs, decl->line);
     StatementList(body, &fs);
@@ -248,17 +243,23 @@ void CodeGen::CompileConstructor(uint32_t index, ClassEntry* c) {
   EndFunction(&fs);
 }
 
+// Anonymous functions, and named inner functions, which differ only in their name: a stack
+// trace then shows where an inner function stands ("outer.inner").
 uint32_t CodeGen::CompileLambda(FunctionDecl* fn, FuncState* parent) {
-  static const char16_t kName[] = u"<lambda>";
-  uint32_t index = AddFunction(kName, FF_LAMBDA, fn, nullptr, currentScope_, parent->file, fn->line);
+  std::u16string name = u"<lambda>";
+  if (fn->kind == FK_INNER) name = p_->functions[parent->entryIndex].name + u"." + NameText(fn->name);
+  uint32_t index = AddFunction(name, FF_LAMBDA, fn, nullptr, currentScope_, parent->file, fn->line);
   p_->functions[index].owner = parent->cls;
   FuncState fs{};
   BeginFunction(&fs, index, parent);
   fs.cls = parent->cls;
   fs.hasThis = false;
   EnterBlock(&fs);
+  Stmt* body = fn->body ? fn->body->body : nullptr;
+  CollectShared(body, &fs);
   DeclareParams(&fs, fn);
-  if (fn->body) StatementList(fn->body->body, &fs);
+  ShareParams(&fs, fn);
+  StatementList(body, &fs);
   LeaveBlock(&fs);
   EndFunction(&fs);
   p_->functions[index].decl = nullptr;  // the lambda's tree may live in a scratch arena
@@ -271,16 +272,30 @@ int CodeGen::FindCapture(FuncState* fs, Str name) {
     if (fs->captureNames[i].size() == name.n && std::equal(name.p, name.p + name.n, fs->captureNames[i].begin()))
       return static_cast<int>(i);
   uint32_t source;
-  int local = FindLocal(fs->parent, name);
+  bool cell;
+  uint8_t type = 0;
+  const FunctionDecl* fn;
+  // An inner function is created at its block's start, so it may name a shared variable that
+  // is declared further down.
+  int local = FindLocal(fs->parent, name, fs->kind == FK_INNER);
   if (local >= 0) {
     source = fs->parent->locals[local].reg;
+    cell = fs->parent->locals[local].cell;
+    if (cell) type = fs->parent->locals[local].type;
+    fn = fs->parent->locals[local].fn;
   } else {
     int up = FindCapture(fs->parent, name);
     if (up < 0) return -1;
     source = kCaptureFromUpvalue | static_cast<uint32_t>(up);
+    cell = fs->parent->captureCells[static_cast<size_t>(up)];
+    type = fs->parent->cellTypes[static_cast<size_t>(up)];
+    fn = fs->parent->captureFns[static_cast<size_t>(up)];
   }
   fs->captureNames.push_back(NameText(name));
   fs->captures.push_back(source);
+  fs->captureCells.push_back(cell);
+  fs->cellTypes.push_back(type);
+  fs->captureFns.push_back(fn);
   return static_cast<int>(fs->captures.size() - 1);
 }
 
@@ -298,6 +313,9 @@ int CodeGen::CaptureThis(FuncState* fs) {
   }
   fs->captureNames.push_back(kThisCapture);
   fs->captures.push_back(source);
+  fs->captureCells.push_back(false);
+  fs->cellTypes.push_back(0);
+  fs->captureFns.push_back(nullptr);
   return static_cast<int>(fs->captures.size() - 1);
 }
 
@@ -321,12 +339,17 @@ ResolvedName CodeGen::Resolve(Str name, FuncState* fs, uint32_t line) {
     r.kind = R_LOCAL;
     r.index = fs->locals[local].reg;
     r.type = fs->locals[local].type;
+    r.cell = fs->locals[local].cell;
+    r.fn = fs->locals[local].fn;
     return r;
   }
   int up = FindCapture(fs, name);
   if (up >= 0) {
     r.kind = R_UPVALUE;
     r.index = static_cast<uint32_t>(up);
+    r.cell = fs->captureCells[static_cast<size_t>(up)];
+    r.type = fs->cellTypes[static_cast<size_t>(up)];
+    r.fn = fs->captureFns[static_cast<size_t>(up)];
     return r;
   }
   std::u16string text = NameText(name);

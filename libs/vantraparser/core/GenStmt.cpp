@@ -10,6 +10,7 @@ constexpr unsigned kPrintBuiltin = 57;
 }
 
 void CodeGen::StatementList(Stmt* s, FuncState* fs) {
+  HoistInnerFunctions(s, fs);
   for (; s && !(diag_ && diag_->Stopped()); s = s->next) Statement(s, fs);
 }
 
@@ -65,6 +66,16 @@ void CodeGen::Statement(Stmt* s, FuncState* fs) {
   fs->freeReg = mark;
 }
 
+// A declaration's first value: its initialiser converted to its type, or the type's default.
+void CodeGen::InitialValue(FuncState* fs, Expr* init, uint8_t type, unsigned reg) {
+  if (init) {
+    ExprTo(init, fs, reg);
+    if (type) Emit(fs, Encode(OP_CONV, reg, reg, type));
+  } else {
+    LoadDefault(fs, reg, type);
+  }
+}
+
 void CodeGen::VarStatement(Stmt* s, FuncState* fs, Scope* globalScope) {
   for (VarItem* v = s->vars; v; v = v->next) {
     if (!v->name.n) continue;
@@ -75,23 +86,14 @@ void CodeGen::VarStatement(Stmt* s, FuncState* fs, Scope* globalScope) {
       if (!v->init && !s->type) continue;
       unsigned mark = fs->freeReg;
       unsigned t = Temp(fs);
-      if (v->init) {
-        ExprTo(v->init, fs, t);
-        if (s->type) Emit(fs, Encode(OP_CONV, t, t, s->type));
-      } else {
-        LoadDefault(fs, t, s->type);
-      }
+      InitialValue(fs, v->init, s->type, t);
       EmitX(fs, Encode(OP_SETGLOBAL, t, 0, 0), it->second.index);
       fs->freeReg = mark;
       continue;
     }
+    if (DeclareSharedLocal(fs, s, v)) continue;
     unsigned reg = Temp(fs);
-    if (v->init) {
-      ExprTo(v->init, fs, reg);
-      if (s->type) Emit(fs, Encode(OP_CONV, reg, reg, s->type));
-    } else {
-      LoadDefault(fs, reg, s->type);
-    }
+    InitialValue(fs, v->init, s->type, reg);
     BindLocal(fs, v->name, s->type, reg, v->line);
   }
 }
@@ -285,11 +287,13 @@ void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {
   if (fs->kind == FK_CONSTRUCTOR) {
     if (s->a) Error(fs, s->line, Msg("a constructor cannot return a value"));
     RunFinallyBlocks(fs, 0, s->line);
+    WriteBackRefCells(fs);
     Emit(fs, Encode(OP_RETURN, 0, 0, 0));
     return;
   }
   if (!s->a) {
     RunFinallyBlocks(fs, 0, s->line);
+    WriteBackRefCells(fs);
     Emit(fs, Encode(OP_RETNULL, 0, 0, 0));
     return;
   }
@@ -308,6 +312,7 @@ void CodeGen::ReturnStatement(Stmt* s, FuncState* fs) {
     r = t;
     RunFinallyBlocks(fs, 0, s->line);
   }
+  WriteBackRefCells(fs);
   Emit(fs, Encode(OP_RETURN, r, 0, 0));
 }
 

@@ -55,9 +55,6 @@ void Parser::SkipBody() {
         case K_CLASS: case K_INTERFACE: case K_PARTIAL: case K_ENUM: case K_NAMESPACE: case K_EXTERN:
           declaration = true;
           break;
-        case K_FUNCTION:
-          declaration = Peek(1).kind != P_LPAREN;
-          break;
         default:
           break;
       }

@@ -99,7 +99,7 @@ FunctionDecl* Parser::FunctionRest(FunctionKind kind, Str name, uint32_t line, u
   f->fileIndex = fileIndex_;
   f->kind = kind;
   f->returnType = returnType;
-  if (kind == FK_FUNCTION && name.n) Def(name, line, u"function");
+  if ((kind == FK_FUNCTION || kind == FK_INNER) && name.n) Def(name, line, u"function");
   if (Expect(P_LPAREN, "'(' before the parameters")) {
     f->params = Parameters(&f->paramCount);
     Expect(P_RPAREN, "')' after the parameters");

@@ -40,6 +40,7 @@ Stmt* Parser::Statement() {
     case T_PAGE_EXPR_END: Advance(); return nullptr;  // a stray "%>" after an error
     case K_FUNCTION:
       if (Peek(1).kind == P_LPAREN) break;
+      if (functionDepth_ > 0) return FunctionDeclaration(FK_INNER, false, false);
       [[fallthrough]];
     case K_CLASS: case K_INTERFACE: case K_PARTIAL: case K_ENUM: case K_NAMESPACE: case K_EXTERN:
       if (functionDepth_ > 0) {
