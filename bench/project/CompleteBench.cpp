@@ -34,7 +34,7 @@ LARGE_INTEGER Now() {
 std::string Script(int lines) {
   std::string text = "\xEF\xBB\xBF";
   char block[2048];
-  for (int i = 0, written = 0; written < lines; ++i, written += 30) {
+  for (int i = 0, written = 0; written < lines; ++i) {
     snprintf(block, sizeof(block),
              "class CShape%d {\r\n  var width%d = 0;\r\n  var height = 1;\r\n  static var made = 0;\r\n"
              "  function CShape%d(w) { width%d = w; CShape%d.made++; }\r\n"
@@ -46,6 +46,7 @@ std::string Script(int lines) {
              "  var text = shape.describe(\"n\") + string(total);\r\n  println(text);\r\n  return total;\r\n}\r\n\r\n",
              i, i, i, i, i, i, i, i, i % 97);
     text += block;
+    for (const char* c = block; *c; ++c) written += *c == '\n';
   }
   text += "function last(items) {\r\n  var shape = new CShape3(4);\r\n  var sum = 0;\r\n  ";
   return text;
@@ -54,9 +55,9 @@ std::string Script(int lines) {
 struct CTimes {
   std::vector<double> values;
   void Add(double v) { values.push_back(v); }
-  void Print(const char* what) {
+  void Print(const char* what, const char* bar = "") {
     std::sort(values.begin(), values.end());
-    printf("  %-34s median %7.2f ms, worst %7.2f ms (bar 100 ms)\n", what, values[values.size() / 2], values.back());
+    printf("  %-34s median %7.2f ms, worst %7.2f ms%s\n", what, values[values.size() / 2], values.back(), bar);
   }
 };
 
@@ -74,7 +75,7 @@ void Measure(const char* what, CVantraProject* project, const wchar_t* typed, in
   CCodeCompletion* completion = project->Completion();
   completion->Close();
   const INT64 caret = document->GetLength();
-  CTimes call, shown;
+  CTimes call, opened, painted, shown;
   unsigned int items = 0;
   for (int round = 0; round < rounds; ++round) {
     LARGE_INTEGER start = Now();
@@ -90,8 +91,12 @@ void Measure(const char* what, CVantraProject* project, const wchar_t* typed, in
 
     start = Now();
     project->Exec(nullptr, IDM_COMPLETE_WORD, 0, nullptr, nullptr);
+    LARGE_INTEGER open = Now();
     UpdateWindow(completion->ListWindow());
-    shown.Add(Milliseconds(start, Now()));
+    LARGE_INTEGER end = Now();
+    opened.Add(Milliseconds(start, open));
+    painted.Add(Milliseconds(open, end));
+    shown.Add(Milliseconds(start, end));
     if (!completion->IsListShown()) {
       printf("the list did not show\n");
       return;
@@ -100,7 +105,9 @@ void Measure(const char* what, CVantraProject* project, const wchar_t* typed, in
   }
   printf("%s: %u items\n", what, items);
   call.Print("VantraParser.dll ordinal 9");
-  shown.Print("Ctrl+Space to the list painted");
+  shown.Print("Ctrl+Space to the list painted", " (bar 100 ms)");
+  opened.Print("of which the command (list shown)");
+  painted.Print("and the first paint");
   for (size_t i = wcslen(typed); i > 0; --i) SendMessageW(editorWindow, WM_CHAR, 0x08, 1);
 }
 

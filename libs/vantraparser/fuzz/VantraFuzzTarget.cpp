@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FindDefinitions(path, u"main", &again, &found);
   // Completion where the text is most often asked about: its end, and a position inside it.
   std::vector<CompletionItem> items;
-  for (uint32_t offset : {static_cast<uint32_t>(loader.text.size()), static_cast<uint32_t>(first) % (loader.text.size() + 1)}) {
+  for (uint32_t offset : {static_cast<uint32_t>(loader.text.size()), static_cast<uint32_t>(first % (loader.text.size() + 1))}) {
     FuzzLoader third;
     third.text = loader.text;
     FindCompletions(path, offset, &third, &items);
