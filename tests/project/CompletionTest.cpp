@@ -151,3 +151,31 @@ TEST_F(CompletionTest, SignatureTipBoldsTheParameterBeingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour the window shows one pixel inside its client area's top-left corner.
+COLORREF CornerColour(HWND window) {
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  const COLORREF colour = GetPixel(dc, 1, 1);
+  ReleaseDC(window, dc);
+  return colour;
+}
+
+TEST_F(CompletionTest, ListAndTipFollowTheTheme) {
+  for (BYTE dark : {0, 1}) {
+    SCOPED_TRACE(dark);
+    theme.isDark = dark;
+    Type(L"shape.");
+    ASSERT_TRUE(completion->IsListShown());
+    const COLORREF selected = dark ? RGB(9, 71, 113) : GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(selected, CornerColour(completion->ListWindow())) << "the first row is selected";
+    Type(L"area(");
+    ASSERT_TRUE(completion->IsTipShown());
+    EXPECT_EQ(dark ? RGB(37, 37, 38) : GetSysColor(COLOR_WINDOW), CornerColour(completion->TipWindow()));
+    Type(L");\r");
+  }
+}
+
+}  // namespace

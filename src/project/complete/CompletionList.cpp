@@ -55,7 +55,7 @@ void CCompletionList::Refresh() {
   KeepSelectionInView();
   SCROLLINFO scroll{};
   scroll.cbSize = sizeof(scroll);
-  scroll.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+  scroll.fMask = SIF_ALL;  // a list that fits shows no bar
   scroll.nMax = m_filter->Count() - 1;
   scroll.nPage = kVisibleRows;
   scroll.nPos = m_top;
