@@ -104,6 +104,25 @@ TEST_F(CompletionTest, CtrlSpaceListsVisibleNamesAndTypingFiltersPrefixFirst) {
   EXPECT_FALSE(completion->IsListShown());
 }
 
+TEST_F(CompletionTest, ADotInAStringOrACommentOpensNoList) {
+  const struct {
+    const wchar_t* typed;
+    bool opens;
+  } cases[] = {
+      {L"println(\"shape.", false},
+      {L"// shape.", false},
+      {L"/* shape.", false},
+      {L"/* note */ shape.", true},
+      {L"println(\"a\\\"b\", shape.", true},  // an escaped quote does not end the string early
+  };
+  for (const auto& c : cases) {
+    Type(L"\r");
+    Type(c.typed);
+    EXPECT_EQ(c.opens, completion->IsListShown()) << testing::PrintToString(std::wstring(c.typed));
+    Type(L"\x1B");
+  }
+}
+
 TEST_F(CompletionTest, EscapeAndAClickElsewhereClose) {
   Type(L"shape.");
   ASSERT_TRUE(completion->IsListShown());

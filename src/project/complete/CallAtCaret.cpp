@@ -25,6 +25,25 @@ INT64 NameStartBefore(IEditorDocument* document, INT64 caret) {
   return start;
 }
 
+bool IsInTextOrComment(IEditorDocument* document, INT64 position) {
+  for (INT64 at = document->LineStart(document->LineFromPosition(position)); at < position; ++at) {
+    const wchar_t c = document->CharAt(at);
+    if (c == L'"' || c == L'\'') {
+      for (++at; at < position && document->CharAt(at) != c; ++at)
+        if (document->CharAt(at) == L'\\') ++at;
+      if (at >= position) return true;
+    } else if (c == L'/' && at + 1 < position && document->CharAt(at + 1) == L'/') {
+      return true;
+    } else if (c == L'/' && at + 1 < position && document->CharAt(at + 1) == L'*') {
+      for (at += 2; at + 1 < position && !(document->CharAt(at) == L'*' && document->CharAt(at + 1) == L'/'); ++at) {
+      }
+      if (at + 1 >= position) return true;
+      ++at;  // past the "*/"
+    }
+  }
+  return false;
+}
+
 bool FindCallAtCaret(IEditorDocument* document, INT64 caret, INT64* nameEnd, int* argument) {
   // Forward from a line start some way back, so that strings and comments read the right way
   // round; brackets still open at the caret are the ones around it.

@@ -9,6 +9,10 @@ bool IsNameChar(wchar_t c);
 // Where the name that ends at `caret` starts (the caret itself when none ends there).
 INT64 NameStartBefore(IEditorDocument* document, INT64 caret);
 
+// True when `position` stands inside a string or a comment of its line ("." typed there is
+// text, not a member access). A block comment opened on an earlier line is not seen.
+bool IsInTextOrComment(IEditorDocument* document, INT64 position);
+
 // The innermost call whose "(" is open at the caret: `nameEnd` is just after the callee's name
 // (where completion finds what the name is), `argument` counts the commas before the caret at
 // the call's own level (from 0). Strings, comments and brackets inside the arguments are passed

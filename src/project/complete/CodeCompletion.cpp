@@ -243,7 +243,7 @@ void CCodeCompletion::OnTextChanged() {
       m_filter.Reset(nullptr);
     }
   }
-  if (typed == L'.') Open();
+  if (typed == L'.' && !IsInTextOrComment(m_editor->GetDocument(), Caret())) Open();
   if (typed == L'(' || typed == L',' || typed == L')' || IsTipShown()) UpdateTip();
 }
 
