@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "CallAtCaret.h"
 #include "ProjectFixture.h"
 #include "resource.h"
 
@@ -194,6 +195,51 @@ TEST_F(CompletionTest, ListAndTipFollowTheTheme) {
     ASSERT_TRUE(completion->IsTipShown());
     EXPECT_EQ(dark ? RGB(37, 37, 38) : GetSysColor(COLOR_WINDOW), CornerColour(completion->TipWindow()));
     Type(L");\r");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the call around a caret (marked "|") is found: the callee's name and the argument.
+TEST_F(CompletionTest, CallAroundTheCaretSkipsStringsCommentsAndInnerBrackets) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* callee;  // null: no call
+    int argument;
+  } cases[] = {
+      {L"f(|", L"f", 0},
+      {L"f(a, b|", L"f", 1},
+      {L"obj.method (1, 2, |", L"method", 2},
+      {L"f(g(1, 2), |", L"f", 1},
+      {L"f(g(1, |", L"g", 1},
+      {L"f(\"a, (b\", |", L"f", 1},
+      {L"f('(', |", L"f", 1},
+      {L"f(1, // a, b\r\n  2, |", L"f", 2},
+      {L"f([1, 2, |", L"f", 0},
+      {L"f(function (x) { var y = x; |", nullptr, 0},
+      {L"f({a: 1, |", nullptr, 0},
+      {L"(1 + |", nullptr, 0},
+      {L"f(1)|", nullptr, 0},
+      {L"f(1))) + g(|", L"g", 0},
+      {L"|", nullptr, 0},
+  };
+  IEditorControl* editor = project->Editor();
+  for (const auto& c : cases) {
+    std::wstring text = c.text;
+    const size_t caret = text.find(L'|');
+    text.erase(caret, 1);
+    ASSERT_EQ(S_OK, editor->SetText(text.c_str(), static_cast<INT64>(text.size())));
+    INT64 nameEnd = -1;
+    int argument = -1;
+    const bool found = FindCallAtCaret(editor->GetDocument(), static_cast<INT64>(caret), &nameEnd, &argument);
+    const std::string what = testing::PrintToString(std::wstring(c.text));
+    ASSERT_EQ(c.callee != nullptr, found) << what;
+    if (!found) continue;
+    const std::wstring callee = c.callee;
+    EXPECT_EQ(callee, text.substr(static_cast<size_t>(nameEnd) - callee.size(), callee.size())) << what;
+    EXPECT_EQ(c.argument, argument) << what;
   }
 }
 
