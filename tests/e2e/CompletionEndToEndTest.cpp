@@ -3,6 +3,7 @@
 // Return puts the member in the text, which the saved file shows.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <string>
 #include "StudioProcess.h"
 #include "TempFolder.h"
@@ -53,9 +54,20 @@ TEST(CompletionEndToEnd, CtrlSpaceInsertsAMember) {
   ASSERT_TRUE(studio.Start(L"\"" + project + L"\""));
   const HWND frame = studio.Frame();
   ASSERT_TRUE(WaitFor([&] { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr) != nullptr; }));
-  OpenTreeFile(studio, 0);
+  // The tree is filled after the project window shows; the file opens once its item is there.
+  const HWND tree = studio.Tree();
+  ASSERT_TRUE(WaitFor([&] {
+    const LPARAM root = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    return root && SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, root) != 0;
+  }));
   const HWND editor = FindWindowExW(FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr), nullptr, L"ScrivelEditCls", nullptr);
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(editor) != FALSE; }));
+  // The first Return in the tree now and then opened nothing here (2 runs in 4): one more try.
+  bool opened = false;
+  for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+    OpenTreeFile(studio, 0);
+    opened = WaitFor([&] { return IsWindowEnabled(editor) != FALSE; }, 5000);
+  }
+  ASSERT_TRUE(opened);
   SetForegroundWindow(frame);
   PressChord(VK_CONTROL, VK_END);
   Sleep(200);
