@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of VantraStudio's start page (a recent project and a missing one listed) and
-# with a sample project open, in the light and dark theme at 96 and 144 DPI:
+# with a sample project open (an error typed, the completion list, the signature tip), in the
+# light and dark theme at 96 and 144 DPI:
 # tools/screenshots.sh [build-dir] [out-dir]. Needs a build (./run.sh or ./test.sh).
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -63,6 +64,15 @@ for dpi in 96 144; do
     xdotool key ctrl+End Return; xdotool type --delay 20 'var broken = ;'; sleep 2.5
     import -window root "$out/problems-$name-$dpi.png"
     echo "$out/problems-$name-$dpi.png"
+    # Completion after "p." on a class typed below the error, then the tip of the method's call.
+    xdotool key Return; xdotool type --delay 20 'class CPoint { var x; var y; function moveBy(dx, dy) { } }'
+    xdotool key Return; xdotool type --delay 20 'var p = new CPoint();'
+    xdotool key Return; xdotool type --delay 20 'p.'; sleep 1.5
+    import -window root "$out/completion-$name-$dpi.png"
+    echo "$out/completion-$name-$dpi.png"
+    xdotool type --delay 20 'mo'; xdotool key Tab; xdotool type --delay 20 '(1, '; sleep 1.5
+    import -window root "$out/signature-$name-$dpi.png"
+    echo "$out/signature-$name-$dpi.png"
     wineserver -k 2>/dev/null; wait $program
   done
 done

@@ -3,15 +3,13 @@
 // decoded text, then the whole path that a double click takes (tab, read, decode, editor
 // document), then the first paint.
 #include <windows.h>
-#include <commctrl.h>
-#include <ole2.h>
 #include <psapi.h>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include "DecodeText.h"
-#include "GdiPlusHeaders.h"
+#include "BenchProjectHost.h"
 #include "TComPtr.h"
 #include "Theme.h"
 #include "VantraProject.h"
@@ -59,20 +57,8 @@ bool WriteScript(const std::wstring& path, int megabytes) {
 int main(int argc, char** argv) {
   int megabytes = argc > 1 ? atoi(argv[1]) : 100;
   if (megabytes <= 0) megabytes = 100;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  OleInitialize(nullptr);
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES};
-  InitCommonControlsEx(&controls);
-  Gdiplus::GdiplusStartupInput gdiplusInput;
-  ULONG_PTR gdiplusToken = 0;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-  ScrivelRegisterClass();
-  CVantraProject::Register(instance);
-  WNDCLASSW frameClass{};
-  frameClass.lpfnWndProc = DefWindowProcW;
-  frameClass.hInstance = instance;
-  frameClass.lpszClassName = L"ProjectBenchFrame";
-  RegisterClassW(&frameClass);
+  CBenchProjectHost host;
+  host.Start(L"ProjectBenchFrame");
 
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -104,18 +90,8 @@ int main(int argc, char** argv) {
   printf("read and decode alone: %.3f s (%u characters, hr %08lX)\n", Seconds(start, decoded), length,
          static_cast<unsigned long>(hr));
 
-  HWND frame = CreateWindowExW(0, L"ProjectBenchFrame", L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
-                               0, 1000, 700, nullptr, nullptr, instance, nullptr);
-  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 700, frame, nullptr,
-                              instance, nullptr);
-  ThemeState theme = {0, 1};
-  CVantraProject* project = new CVantraProject(instance, &theme, tree);
-  RECT rect = {200, 0, 1000, 660};
-  hr = project->Open(frame, &rect, projectPath.c_str());
-  if (FAILED(hr)) {
-    printf("opening the project failed: %08lX\n", static_cast<unsigned long>(hr));
-    return 1;
-  }
+  CVantraProject* project = host.OpenProject(projectPath.c_str());
+  if (!project) return 1;
   CProjectFile* file = static_cast<CProjectFile*>(project->FileTable().entries.data[0].value);
 
   TComPtr<IBaseWindow> editorWindow;
@@ -168,10 +144,8 @@ int main(int argc, char** argv) {
   project->EmptyFileTable();
   project->Destroy();
   project->Release();
-  DestroyWindow(frame);
   DeleteFileW(script.c_str());
   DeleteFileW(projectPath.c_str());
   RemoveDirectoryW(folder.c_str());
-  Gdiplus::GdiplusShutdown(gdiplusToken);
   return 0;
 }

@@ -1,9 +1,11 @@
 // The library's exports, bound by ordinal through VantraParser.def.
 #include <new>
 
+#include "CCompletionList.h"
 #include "CDefinitionList.h"
 #include "CFileLoader.h"
 #include "VantraParser.h"
+#include "core/Completion.h"
 #include "core/Compiler.h"
 #include "core/Definitions.h"
 
@@ -111,6 +113,22 @@ VPAPI VpFindDefinitionsInTexts(const wchar_t* startFile, const wchar_t* name, co
   HRESULT hr = vantra::FindDefinitions(Chars(startFile), Chars(name), &loader, &found);
   if (FAILED(hr)) return hr;
   CDefinitionList* result = new (std::nothrow) CDefinitionList(std::move(found));
+  if (!result) return E_OUTOFMEMORY;
+  *list = result;
+  return S_OK;
+}
+
+VPAPI VpCompleteInTexts(const wchar_t* file, unsigned int offset, const VpSourceText* texts, unsigned int count,
+                        IVantraCompletionList** list) {
+  if (!list) return E_POINTER;
+  *list = nullptr;
+  if (!file || !*file || (count && !texts)) return E_INVALIDARG;
+  CFileLoader loader(nullptr);
+  loader.UseTexts(texts, count);
+  std::vector<vantra::CompletionItem> items;
+  HRESULT hr = vantra::FindCompletions(Chars(file), offset, &loader, &items);
+  if (FAILED(hr)) return hr;
+  CCompletionList* result = new (std::nothrow) CCompletionList(std::move(items));
   if (!result) return E_OUTOFMEMORY;
   *list = result;
   return S_OK;

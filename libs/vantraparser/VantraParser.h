@@ -113,3 +113,36 @@ VPAPI VpCheckTexts(const wchar_t* startFile, const VpSourceText* texts, unsigned
 // Ordinal 8's type, for callers that bind it at run time or hand in a stand-in.
 typedef HRESULT(STDAPICALLTYPE* CheckTextsOperation)(const wchar_t* startFile, const VpSourceText* texts,
                                                      unsigned int count, IVantraCompilerStatus* status);
+
+// {3d7c9a52-81e4-4b6f-a0c2-5e9f1b7d4c38}
+inline constexpr IID IID_IVantraCompletionList = {0x3d7c9a52, 0x81e4, 0x4b6f, {0xa0, 0xc2, 0x5e, 0x9f, 0x1b, 0x7d, 0x4c, 0x38}};
+
+// The items found by ordinal 9, sorted by name without case. Slot 0 answers IUnknown and this
+// interface; every text belongs to the list and lives as long as it does.
+struct IVantraCompletionList : public IUnknown {
+  // 3: the number of items (the value itself, not an HRESULT).
+  STDMETHOD_(unsigned int, Count)() PURE;
+  // 4: one item: its name, its kind ("keyword", "local", "parameter", "variable", "function",
+  // "class", "interface", "enum", "enum member", "namespace", "field", "method", "property",
+  // "built-in") and, for something called, the number of its parameters (-1 for anything else).
+  STDMETHOD(GetItem)(unsigned int index, const wchar_t** name, const wchar_t** kind, int* paramCount) PURE;
+  // 5: one parameter as written ("count", "ref total", "...rest", "[length]" for an optional one).
+  STDMETHOD(GetParameter)(unsigned int index, unsigned int param, const wchar_t** text) PURE;
+};
+
+// Ordinal 9: the completion items at `offset` (UTF-16 units from the text's start) of `file`,
+// read from one of the `count` texts where its full path matches (as ordinal 6 does) or from the
+// disk; the files it includes give their declarations too. After "name." the list holds the
+// members of what name is (an object made with `new`, `this`, a namespace, an enum, a class's
+// static members, an array or a map; none when that is unknown); elsewhere every name visible
+// there (locals, parameters, the method's class members, namespaces, globals, functions,
+// classes, enums), the built-ins with their parameters and the keywords. Works on text with
+// errors. An offset past the end counts as the end. On success *list holds one reference for
+// the caller. Safe to call on several threads at once.
+VPAPI VpCompleteInTexts(const wchar_t* file, unsigned int offset, const VpSourceText* texts, unsigned int count,
+                        IVantraCompletionList** list);
+
+// Ordinal 9's type, for callers that bind it at run time or hand in a stand-in.
+typedef HRESULT(STDAPICALLTYPE* CompleteInTextsOperation)(const wchar_t* file, unsigned int offset,
+                                                          const VpSourceText* texts, unsigned int count,
+                                                          IVantraCompletionList** list);

@@ -31,6 +31,7 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified, bool e
     case IDM_COMPILE:
       return static_cast<OLECMDF>(hasDefault && !web ? enabled : supported);
     case IDM_TOGGLE_BREAKPOINT:
+    case IDM_COMPLETE_WORD:
       return static_cast<OLECMDF>(editing ? enabled : supported);
   }
   return static_cast<OLECMDF>(0);
@@ -89,6 +90,8 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
       return StartWithoutDebugging();
     case IDM_TOGGLE_BREAKPOINT:
       return ToggleBreakpointAtCaret();
+    case IDM_COMPLETE_WORD:
+      return IsEditingFile() && m_completion ? m_completion->Open() : S_FALSE;
   }
   return E_NOTIMPL;
 }

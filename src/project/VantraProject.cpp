@@ -31,6 +31,8 @@ HRESULT CVantraProject::Register(HINSTANCE instance) {
   HRESULT hr = CBottomPane::Register(instance);
   // A second registration (another project window class user) finds the class there already.
   if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_CLASS_ALREADY_EXISTS)) return hr;
+  hr = CCodeCompletion::Register(instance);
+  if (FAILED(hr)) return hr;
   return RegisterWindowClass(instance, L"VantraProjectCls", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, nullptr, IDC_ARROW, nullptr,
                        nullptr);
 }
@@ -48,6 +50,8 @@ void CVantraProject::OnFinalDestroy(HWND) {
   m_checker.Stop();
   m_webServer.Stop();  // the server belongs to this window: closing the project ends it
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
+  delete m_completion;
+  m_completion = nullptr;
   if (m_editor) {
     m_editor->Release();
     m_editor = nullptr;
@@ -64,6 +68,12 @@ HRESULT CVantraProject::OnCreate() {
   m_editor->Enable(false);  // no file is open yet
   m_editor->SetMarkerMargin(kMarkerMarginWidth);
   m_tabs.Attach(m_window, m_tabStrip, m_editor);
+  // Without completion the editor still edits: a failure here only costs the list.
+  m_completion = new (std::nothrow) CCodeCompletion(m_instance, this, m_theme);
+  if (m_completion && FAILED(m_completion->Attach(m_editor))) {
+    delete m_completion;
+    m_completion = nullptr;
+  }
   hr = CreatePane();
   if (FAILED(hr)) return hr;
   // Without the checking thread the program still edits and runs; only the live errors are missing.
@@ -240,6 +250,7 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             InvalidateTabStrip();
           }
           ScheduleCheck();
+          if (m_completion) m_completion->OnTextChanged();
         }
       }
       break;

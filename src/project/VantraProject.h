@@ -5,6 +5,7 @@
 #include "BaseUnknown.h"
 #include "BaseWindow.h"
 #include "BottomPane.h"
+#include "CodeCompletion.h"
 #include "Dovrix.h"
 #include "FileDialog.h"
 #include "GotoDefinitionDlg.h"
@@ -33,7 +34,7 @@ struct PROJECT_STATUS_NOTIFY {
 // The window of an open project: a child of the main frame to the right of the file tree. It
 // owns the project document and its file table, fills the frame's tree with the project's items
 // and hosts the editor.
-class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleCommandTarget {
+class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleCommandTarget, public ICompletionSource {
  public:
   CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree);
   ~CVantraProject() override;
@@ -89,6 +90,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
 
   // Files in tabs (tabs/ProjectTabs). Showing another file checks it anew.
   HRESULT OpenFile(CProjectTab* entry) {
+    if (m_completion) m_completion->Close();
     HRESULT hr = m_tabs.OpenFile(entry);
     MarkProblemsInEditor();
     ScheduleCheck();
@@ -129,6 +131,13 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   // tests replace.
   HRESULT CompileToExecutable();
   void SetCompiler(CompileOperation compile) { m_compile = compile; }
+
+  // Completion and signature help (complete/): Ctrl+Space, "." and "(" in the editor. The items
+  // come from the parser, asked about the active file with the unsaved texts of every tab.
+  HRESULT CompletionsAt(INT64 position, IVantraCompletionList** items) override;
+  // The parser library's completion operation; tests put a stand-in in its place.
+  void SetCompleter(CompleteInTextsOperation complete) { m_complete = complete; }
+  CCodeCompletion* Completion() const { return m_completion; }
 
   // Breakpoints (debug/BreakpointCommands.cpp): F9 on the caret's line, or a click in the marker
   // margin. Each file keeps its own while the project is open.
@@ -209,6 +218,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   CCaretWord m_word;
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitionsInTexts;
   CompileOperation m_compile = VpCompile;
+  CompleteInTextsOperation m_complete = VpCompleteInTexts;
+  CCodeCompletion* m_completion = nullptr;
   const wchar_t* m_loadFailure = nullptr;
   CBottomPane* m_pane = nullptr;
   int m_problemsTab = -1;

@@ -41,6 +41,7 @@
 #define IDM_SHOW_PROBLEMS        40016
 #define IDM_NEXT_PROBLEM         40017
 #define IDM_TOGGLE_BREAKPOINT    40018
+#define IDM_COMPLETE_WORD        40040
 
 // Child windows of the main frame
 #define IDC_STATUSBAR            1001

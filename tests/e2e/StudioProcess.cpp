@@ -1,4 +1,5 @@
 #include "StudioProcess.h"
+#include <commctrl.h>
 
 namespace {
 struct FindFrame {
@@ -107,14 +108,33 @@ void PressKey(WORD virtualKey) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-void PressCtrlF5() {
+void PressChord(WORD modifier, WORD virtualKey) {
   INPUT keys[4] = {};
   for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
-  keys[1].ki.wVk = keys[2].ki.wVk = VK_F5;
+  keys[0].ki.wVk = keys[3].ki.wVk = modifier;
+  keys[1].ki.wVk = keys[2].ki.wVk = virtualKey;
   keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, keys, sizeof(INPUT));
 }
+
+void OpenTreeFile(StudioProcess& studio, int index) {
+  HWND tree = studio.Tree();
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+  for (int i = 0; i < index && item; ++i)
+    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  RECT rect;
+  GetWindowRect(tree, &rect);
+  SetForegroundWindow(studio.Frame());
+  SetCursorPos(rect.left + 40, rect.bottom - 10);  // below the items: the click selects nothing else
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  Sleep(300);
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  PressKey(VK_RETURN);
+}
+
+void PressCtrlF5() { PressChord(VK_CONTROL, VK_F5); }
 
 RECT DefaultFrameRect() {
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

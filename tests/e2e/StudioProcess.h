@@ -38,5 +38,10 @@ bool AnswerFileDialog(const wchar_t* title, const std::wstring& path);
 void RightClickAt(POINT screen);
 // A real key press and release.
 void PressKey(WORD virtualKey);
+// A real key pressed with a modifier held (Ctrl+Space: VK_CONTROL, VK_SPACE).
+void PressChord(WORD modifier, WORD virtualKey);
+// Opens the tree's file at `index` (from 0 under the project) in a tab: selects it and presses
+// a real Return in the tree after a click has given it the focus.
+void OpenTreeFile(StudioProcess& studio, int index);
 // Ctrl+F5, Start Without Debugging, as real keys.
 void PressCtrlF5();

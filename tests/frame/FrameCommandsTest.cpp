@@ -43,15 +43,17 @@ TEST_F(FrameCommandsTest, WithoutAProjectOnlyTheProjectCommandsAreEnabled) {
 
   // The menus show the same: every item of "&Project" and the two file commands are greyed.
   HMENU bar = GetMenu(Frame());
-  HMENU file = GetSubMenu(bar, 0), projectMenu = GetSubMenu(bar, 1);
+  HMENU file = GetSubMenu(bar, 0), edit = GetSubMenu(bar, 1), projectMenu = GetSubMenu(bar, 2);
   SendMessageW(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), MAKELPARAM(0, FALSE));
-  SendMessageW(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(projectMenu), MAKELPARAM(1, FALSE));
+  SendMessageW(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), MAKELPARAM(1, FALSE));
+  SendMessageW(Frame(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(projectMenu), MAKELPARAM(2, FALSE));
   for (UINT item : {IDM_CLOSE_PROJECT, IDM_SAVE_FILE})
     EXPECT_TRUE(GetMenuState(file, item, MF_BYCOMMAND) & MF_GRAYED) << item;
   for (UINT item : {IDM_NEW_PROJECT, IDM_OPEN_PROJECT, IDM_EXIT})
     EXPECT_FALSE(GetMenuState(file, item, MF_BYCOMMAND) & MF_GRAYED) << item;
   for (UINT item : {IDM_RUN_PARAMETERS, IDM_START_WITHOUT_DEBUGGING, IDM_COMPILE, IDM_ADD_FILE, IDM_NEW_FILE})
     EXPECT_TRUE(GetMenuState(projectMenu, item, MF_BYCOMMAND) & MF_GRAYED) << item;
+  EXPECT_TRUE(GetMenuState(edit, IDM_COMPLETE_WORD, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 TEST_F(FrameCommandsTest, CancellingTheSaveQuestionKeepsTheWindowAndTheProject) {

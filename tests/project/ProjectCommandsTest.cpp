@@ -103,6 +103,7 @@ TEST_F(ProjectCommandsTest, CommandStatus) {
       {"{\"files\": []}", IDM_OPTIONS, 3},
       {"{\"files\": []}", IDM_SAVE_FILE, 1},  // no tab is open
       {"{\"files\": [{\"path\": \"a\"}]}", IDM_TOGGLE_BREAKPOINT, 1},  // no file is shown
+      {"{\"files\": [{\"path\": \"a\"}]}", IDM_COMPLETE_WORD, 1},  // no file is shown
       {"{\"files\": [{\"path\": \"a\"}]}", IDM_START_WITHOUT_DEBUGGING, 1},
       {"{\"files\": [{\"path\": \"a\", \"default\": true}]}", IDM_START_WITHOUT_DEBUGGING, 3},
       {"{\"files\": [{\"path\": \"a\", \"default\": true}]}", IDM_COMPILE, 3},

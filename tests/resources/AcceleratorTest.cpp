@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8AndF9) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9AndCtrlSpace) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[7] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 6);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 6);
+  ACCEL entries[8] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 7);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 7);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -24,8 +24,9 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8AndF9) {
       {flags | FSHIFT, 'O', 40005},
       {FVIRTKEY | FNOINVERT, VK_F8, 40017},
       {FVIRTKEY | FNOINVERT, VK_F9, 40018},
+      {flags, VK_SPACE, 40040},
   };
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);
@@ -103,6 +104,12 @@ TEST_F(AcceleratorKeys, F9TogglesABreakpointWithoutModifiers) {
   // Ctrl+F9 and Shift+F9 are not the toggle; F9 alone is.
   EXPECT_EQ(Press(VK_F9, true), 0u);
   EXPECT_EQ(Press(VK_F9, false, true), 0u);
+}
+
+TEST_F(AcceleratorKeys, CtrlSpaceCompletesAWordAndSpaceAloneStaysText) {
+  EXPECT_EQ(Press(VK_SPACE, true), MAKEWPARAM(40040, 1));
+  EXPECT_EQ(Press(VK_SPACE, false), 0u);
+  EXPECT_EQ(Press(VK_SPACE, false, true), 0u);
 }
 
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {

@@ -85,7 +85,7 @@ void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
   DestroyMenu(menu);
 }
 
-TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
+TEST(MenuTest, MainMenuHasFileEditProjectAndViewPopups) {
   ExpectMenu(IDR_MAINMENU,
              {{L"&File",
                {{40003, L"&New Project...\tCtrl+Shift+N"},
@@ -97,6 +97,7 @@ TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
                 {40009, L"&Save File\tCtrl+S"},
                 kSeparator,
                 {40001, L"E&xit"}}},
+              {L"&Edit", {{40040, L"Complete &Word\tCtrl+Space"}}},
               {L"&Project",
                {{40011, L"Edit Run &Parameters..."},
                 kSeparator,

@@ -205,7 +205,8 @@ TEST(VantraParserDll, ExportsItsOrdinalsAndNoNames) {
   EXPECT_EQ(GetProcAddress(dll, "VpCompileInTexts"), nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(8))), reinterpret_cast<void*>(&VpCheckTexts));
   EXPECT_EQ(GetProcAddress(dll, "VpCheckTexts"), nullptr);
-  for (int ordinal : {2, 3, 4, 9}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(9))), reinterpret_cast<void*>(&VpCompleteInTexts));
+  for (int ordinal : {2, 3, 4}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
 }
 
 TEST(VantraParserDll, CompilesGivenTextsInPlaceOfFilesAndIncludesFromTheDisk) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "FileBytes.h"
+#include "BuiltinSignatures.h"
 #include "BuiltinTable.h"
+#include "Completion.h"
 #include "Opcodes.h"
 #include "TempFolder.h"
 #include "VantraParser.h"
@@ -110,6 +112,87 @@ TEST(VantraDocs, EveryBuiltInIsDocumented) {
     std::string name = vptest::N(b.name);
     bool found = builtins.find("`" + name + "(") != std::string::npos || builtins.find("`" + name + "`") != std::string::npos;
     EXPECT_TRUE(found) << name;
+  }
+}
+
+// One documented item of a table's first column: `name(params)`, `a.name(params)` or a bare `name`.
+struct DocItem {
+  std::string receiver;  // "a" or "m" for the methods of arrays and maps
+  std::string name;
+  std::string params;
+  bool bare;
+};
+
+std::vector<DocItem> DocItems(const std::string& doc, const char* from, const char* to) {
+  std::vector<DocItem> items;
+  size_t start = doc.find(from), end = doc.find(to, start);
+  std::istringstream lines(doc.substr(start, end - start));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, 3, "| `") != 0) continue;
+    std::string cell = line.substr(2, line.find('|', 2) - 2);
+    for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', cell.find('`', open + 1) + 1)) {
+      std::string text = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+      DocItem item{};
+      size_t dot = text.find('.'), paren = text.find('(');
+      if (dot != std::string::npos && dot < paren) {
+        item.receiver = text.substr(0, dot);
+        text = text.substr(dot + 1);
+        paren = text.find('(');
+      }
+      item.bare = paren == std::string::npos;
+      item.name = text.substr(0, paren);
+      if (!item.bare) item.params = text.substr(paren + 1, text.rfind(')') - paren - 1);
+      items.push_back(item);
+    }
+  }
+  return items;
+}
+
+// Completion's parameter lists are the document's, and agree with the argument counts the
+// compiler checks: "[x]" is optional, "x..." takes any number.
+TEST(VantraDocs, CompletionShowsTheDocumentsParameterLists) {
+  std::string doc = FileBytes(SourcePath("docs/vantrascript.md"));
+  std::vector<DocItem> documented = DocItems(doc, "## 7. Built-in functions", "### 7.6");
+  ASSERT_EQ(vantra::kBuiltinSignatureCount, vantra::kBuiltinCount);
+  for (const vantra::BuiltinInfo& b : vantra::kBuiltins) {
+    std::string name = vptest::N(b.name);
+    const vantra::BuiltinSignature* row = nullptr;
+    for (unsigned i = 0; i < vantra::kBuiltinSignatureCount; ++i)
+      if (vptest::N(vantra::kBuiltinSignatures[i].name) == name) row = &vantra::kBuiltinSignatures[i];
+    ASSERT_NE(row, nullptr) << name << " has no parameter list";
+    for (const DocItem& item : documented)
+      if (item.name == name && !item.bare) {
+        EXPECT_EQ(vptest::N(row->params), item.params) << name;
+      }
+    std::vector<std::u16string> params;
+    vantra::SplitParameterText(row->params, &params);
+    unsigned required = 0;
+    bool rest = false;
+    for (const auto& p : params) {
+      rest = rest || p.find(u"...") != std::u16string::npos;
+      if (p[0] != u'[') ++required;
+    }
+    if (rest) {
+      // "values..." takes none or more; the table says which ("0+" or "1+").
+      EXPECT_TRUE(b.minArgs == required - 1 || b.minArgs == required) << name;
+      EXPECT_EQ(b.maxArgs, vantra::kBuiltinVariadic) << name;
+    } else {
+      EXPECT_EQ(required, b.minArgs) << name;
+      EXPECT_EQ(params.size(), b.maxArgs) << name;
+    }
+  }
+  std::vector<DocItem> methods = DocItems(doc, "### 7.6", "```vantra");
+  EXPECT_EQ(methods.size(), vantra::kCollectionMethodCount);
+  for (const DocItem& item : methods) {
+    uint8_t on = item.receiver == "a" ? vantra::kOnArray : vantra::kOnMap;
+    bool found = false;
+    for (unsigned i = 0; i < vantra::kCollectionMethodCount; ++i) {
+      const vantra::CollectionMethod& m = vantra::kCollectionMethods[i];
+      if (vptest::N(m.name) != item.name || !(m.on & on)) continue;
+      found = true;
+      EXPECT_EQ(vptest::N(m.params), item.params) << item.name;
+    }
+    EXPECT_TRUE(found) << item.receiver << "." << item.name;
   }
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the portable language core: the input's bytes are UTF-16 code units of
-// a script (or, when the first unit is odd, of a page). Whatever the text, compiling and finding
-// definitions must neither crash nor hang, and byte code that the compiler accepts must pass
+// a script (or, when the first unit is odd, of a page). Whatever the text, compiling, finding
+// definitions and completing at a position must neither crash nor hang, and byte code that the compiler accepts must pass
 // the reader's full check of the format.
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "ByteCodeReader.h"
 #include "Compiler.h"
+#include "Completion.h"
 #include "Definitions.h"
 #include "SourceLoader.h"
 
@@ -69,5 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.text = loader.text;
   std::vector<Definition> found;
   FindDefinitions(path, u"main", &again, &found);
+  // Completion where the text is most often asked about: its end, and a position inside it.
+  std::vector<CompletionItem> items;
+  for (uint32_t offset : {static_cast<uint32_t>(loader.text.size()), static_cast<uint32_t>(first % (loader.text.size() + 1))}) {
+    FuzzLoader third;
+    third.text = loader.text;
+    FindCompletions(path, offset, &third, &items);
+  }
   return 0;
 }
