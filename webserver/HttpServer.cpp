@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "AccessLog.h"
-#include "WorkerPool.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -29,6 +28,8 @@ class CHttpServerImpl {
   // count down liveConnections when the context goes.
   std::atomic<unsigned> liveConnections{0};
   std::atomic<bool> stopping{false};
+  // Answers the handler still owes: they post to the I/O context, which must outlive them.
+  std::atomic<unsigned> pendingAnswers{0};
   HttpLimits limits;
   IWebHandler* handler = nullptr;
   net::io_context io;
@@ -36,7 +37,6 @@ class CHttpServerImpl {
   // runs on a worker after the acceptor has closed at shutdown.
   std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor{io};
-  std::unique_ptr<CWorkerPool> workers;
   std::vector<std::thread> ioThreads;
   std::mutex connectionsMutex;
   std::set<std::weak_ptr<CConnection>, std::owner_less<std::weak_ptr<CConnection>>> connections;
@@ -55,7 +55,17 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
   ~CConnection() { --server_.liveConnections; }
 
-  void Start() { ReadHead(); }
+  void Start() {
+    // The addresses do not change for the connection's life: asked once, not per request.
+    beast::error_code ignored;
+    tcp::endpoint remote = stream_.socket().remote_endpoint(ignored);
+    tcp::endpoint local = stream_.socket().local_endpoint(ignored);
+    remoteAddress_ = remote.address().to_string();
+    remotePort_ = remote.port();
+    localAddress_ = local.address().to_string();
+    localPort_ = local.port();
+    ReadHead();
+  }
 
   // At shutdown: a connection waiting for its next request ends now; one with a request in flight
   // ends after its answer.
@@ -144,18 +154,19 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     for (const auto& field : message) request->headers.push_back({std::string(field.name_string()), std::string(field.value())});
     request->body = std::move(message.body());
     keepAlive_ = message.keep_alive();
-    beast::error_code ignored;
-    tcp::endpoint remote = stream_.socket().remote_endpoint(ignored);
-    tcp::endpoint local = stream_.socket().local_endpoint(ignored);
-    request->remoteAddress = remote.address().to_string();
-    request->remotePort = remote.port();
-    request->localAddress = local.address().to_string();
-    request->localPort = local.port();
+    request->remoteAddress = remoteAddress_;
+    request->remotePort = remotePort_;
+    request->localAddress = localAddress_;
+    request->localPort = localPort_;
     auto self = shared_from_this();
-    server_.workers->Post([self, request] {
-      auto response = std::make_shared<CWebResponse>();
-      self->server_.handler->Handle(*request, *response);
-      net::post(self->stream_.get_executor(), [self, request, response] { self->Write(*request, *response); });
+    ++server_.pendingAnswers;
+    // A static file is answered within Handle, on this connection's strand: dispatch then writes at
+    // once. A page answers from its script thread: dispatch then posts to the strand.
+    server_.handler->Handle(request, [self, request](CWebResponse&& response) {
+      auto answer = std::make_shared<CWebResponse>(std::move(response));
+      CHttpServerImpl& server = self->server_;
+      net::dispatch(self->stream_.get_executor(), [self, request, answer] { self->Write(*request, std::move(*answer)); });
+      --server.pendingAnswers;
     });
   }
 
@@ -169,10 +180,10 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     response.SetText(status, std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n");
     response.close = true;
     keepAlive_ = false;
-    Write(request, response);
+    Write(request, std::move(response));
   }
 
-  void Write(const CWebRequest& request, const CWebResponse& answer) {
+  void Write(const CWebRequest& request, CWebResponse&& answer) {
     auto response = std::make_shared<http::response<http::string_body>>();
     response->version(request.version);
     response->result(static_cast<unsigned>(answer.status));
@@ -188,13 +199,13 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     } else if (head) {
       response->content_length(answer.body.size());
     } else if (answer.chunked && request.version == 11) {
-      response->body() = answer.body;
+      bytes = answer.body.size();
+      response->body() = std::move(answer.body);
       response->chunked(true);
-      bytes = answer.body.size();
     } else {
-      response->body() = answer.body;
-      response->content_length(answer.body.size());
       bytes = answer.body.size();
+      response->body() = std::move(answer.body);
+      response->content_length(bytes);
     }
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
     if (head) serializer->split(true);
@@ -228,6 +239,8 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Clock::time_point started_;
+  std::string remoteAddress_, localAddress_;
+  unsigned short remotePort_ = 0, localPort_ = 0;
   bool keepAlive_ = true;
   bool served_ = false;
   bool busy_ = false;
@@ -262,8 +275,7 @@ CHttpServer::CHttpServer() : impl_(new CHttpServerImpl) {}
 CHttpServer::~CHttpServer() { Stop(0); }
 
 HRESULT CHttpServer::Start(const std::string& address, unsigned short port, const HttpLimits& limits,
-                           IWebHandler* handler, unsigned ioThreads, unsigned workerThreads,
-                           unsigned short* boundPort) {
+                           IWebHandler* handler, unsigned ioThreads, unsigned short* boundPort) {
   CHttpServerImpl& s = *impl_;
   s.limits = limits;
   s.handler = handler;
@@ -278,7 +290,6 @@ HRESULT CHttpServer::Start(const std::string& address, unsigned short port, cons
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return HRESULT_FROM_WIN32(ec.value() ? ec.value() : ERROR_GEN_FAILURE);
   *boundPort = s.acceptor.local_endpoint(ec).port();
-  s.workers.reset(new CWorkerPool(workerThreads));
   s.keepRunning.emplace(s.io.get_executor());
   s.Accept();
   for (unsigned i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
@@ -304,6 +315,6 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
   s.io.stop();
   for (std::thread& thread : s.ioThreads) thread.join();
   s.ioThreads.clear();
-  // Page work still running ends before the handler it uses goes away.
-  s.workers.reset();
+  // A page still running answers into the stopped context, which must still be there.
+  while (s.pendingAnswers > 0) Sleep(20);
 }

@@ -23,7 +23,9 @@ class CPageRunner {
   CPageRunner(const CPageRunner&) = delete;
   CPageRunner& operator=(const CPageRunner&) = delete;
 
-  void Run(const CWebRequest& request, const SiteFile& page, CWebResponse& response);
+  // Queues the page on a script thread and returns; the answer comes from that thread (or from the
+  // watchdog when the page's engine will not stop).
+  void Run(const std::shared_ptr<const CWebRequest>& request, const SiteFile& page, WebAnswer answer);
   // Server.Execute: runs another page of the site into the same response.
   HRESULT Execute(CPageContext& context, const std::wstring& url, std::wstring* error);
   // Server.MapPath: a path of the site ("/x" from the root, "x" from the page's folder) as a file

@@ -1,7 +1,7 @@
 #pragma once
-// A fixed set of threads that run page work, started once: a thread start costs about 10 ms under
-// Wine, far more than most requests. Each thread joins the multithreaded COM apartment, because
-// pages create their script engine on the thread that runs them.
+// A fixed set of threads for work that would hold up a connection's thread (reading a large file),
+// started once: a thread start costs about 10 ms under Wine, far more than most requests. Each
+// thread joins the multithreaded COM apartment, as every thread of the server does.
 #include <condition_variable>
 #include <deque>
 #include <functional>
