@@ -37,16 +37,25 @@ class CHttpServerImpl {
   // runs on a worker after the acceptor has closed at shutdown.
   std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor{io};
+  // Closes connections whose read or write overran its time. One sweep a second in place of the
+  // stream's own per-operation timers: those start and cancel a timer around every read and write,
+  // and each cancel is a completion posted through the port, round trips to Wine's server.
+  net::steady_timer sweep{io};
   std::vector<std::thread> ioThreads;
   std::mutex connectionsMutex;
   std::set<std::weak_ptr<CConnection>, std::owner_less<std::weak_ptr<CConnection>>> connections;
 
   void Accept();
+  void Sweep();
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+long long NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 class CConnection : public std::enable_shared_from_this<CConnection> {
  public:
@@ -67,6 +76,18 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     ReadHead();
   }
 
+  // From the sweep: a connection whose read or write overran its time ends, as a slow client must.
+  void CloseIfOverdue(long long now) {
+    long long deadline = deadline_;
+    if (deadline == 0 || now < deadline) return;
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      long long deadline = self->deadline_;
+      if (deadline == 0 || NowMilliseconds() < deadline) return;  // it moved on meanwhile
+      beast::error_code ignored;
+      self->stream_.socket().close(ignored);
+    });
+  }
+
   // At shutdown: a connection waiting for its next request ends now; one with a request in flight
   // ends after its answer.
   void CloseIfIdle() {
@@ -82,7 +103,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
     parser_->body_limit(server_.limits.maxBodyBytes);
-    stream_.expires_after(std::chrono::seconds(served_ ? server_.limits.idleSeconds : server_.limits.headerSeconds));
+    SetDeadline(served_ ? server_.limits.idleSeconds : server_.limits.headerSeconds);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHead(ec); });
   }
@@ -121,11 +142,11 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
 
   void ReadBody() {
-    stream_.expires_after(std::chrono::seconds(server_.limits.bodySeconds));
+    SetDeadline(server_.limits.bodySeconds);
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (!ec) return self->Dispatch();
       if (ec == http::error::body_limit) return self->Refuse(413);
-      if (ec == beast::error::timeout || ec == net::error::eof || ec == http::error::partial_message ||
+      if (ec == net::error::operation_aborted || ec == net::error::eof || ec == http::error::partial_message ||
           ec == net::error::connection_reset)
         return self->Close();
       self->Refuse(400);
@@ -145,7 +166,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
 
   void Dispatch() {
-    stream_.expires_never();
+    deadline_ = 0;  // a page takes as long as its own time-out allows
     auto request = std::make_shared<CWebRequest>();
     http::request<http::string_body> message = parser_->release();
     request->method = std::string(message.method_string());
@@ -209,7 +230,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     }
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
     if (head) serializer->split(true);
-    stream_.expires_after(std::chrono::seconds(server_.limits.bodySeconds));
+    SetDeadline(server_.limits.bodySeconds);
     auto self = shared_from_this();
     std::string method = request.method, path = request.target;
     int status = answer.status;
@@ -234,7 +255,10 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     stream_.socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  void SetDeadline(unsigned seconds) { deadline_ = NowMilliseconds() + seconds * 1000ll; }
+
+  beast::tcp_stream stream_;  // never given an expiry of its own: the sweep keeps the time
+  std::atomic<long long> deadline_{0};  // milliseconds of the steady clock; 0 for none
   CHttpServerImpl& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -270,6 +294,26 @@ void CHttpServerImpl::Accept() {
   });
 }
 
+void CHttpServerImpl::Sweep() {
+  sweep.expires_after(std::chrono::seconds(1));
+  sweep.async_wait([this](beast::error_code ec) {
+    if (ec || stopping) return;
+    long long now = NowMilliseconds();
+    {
+      std::lock_guard<std::mutex> lock(connectionsMutex);
+      for (auto it = connections.begin(); it != connections.end();) {
+        if (auto connection = it->lock()) {
+          connection->CloseIfOverdue(now);
+          ++it;
+        } else {
+          it = connections.erase(it);
+        }
+      }
+    }
+    Sweep();
+  });
+}
+
 CHttpServer::CHttpServer() : impl_(new CHttpServerImpl) {}
 
 CHttpServer::~CHttpServer() { Stop(0); }
@@ -292,6 +336,7 @@ HRESULT CHttpServer::Start(const std::string& address, unsigned short port, cons
   *boundPort = s.acceptor.local_endpoint(ec).port();
   s.keepRunning.emplace(s.io.get_executor());
   s.Accept();
+  s.Sweep();
   for (unsigned i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
   return S_OK;
 }
@@ -303,6 +348,7 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
   net::post(s.io, [&s] {
     beast::error_code ignored;
     s.acceptor.close(ignored);
+    s.sweep.cancel();
   });
   {
     std::lock_guard<std::mutex> lock(s.connectionsMutex);
