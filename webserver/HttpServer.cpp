@@ -66,7 +66,9 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
 
   void Start() {
     // The addresses do not change for the connection's life: asked once, not per request.
-    beast::error_code ignored;
+    beast::error_code ignored, blocking;
+    stream_.socket().non_blocking(true, blocking);
+    sendAtOnce_ = !blocking;
     tcp::endpoint remote = stream_.socket().remote_endpoint(ignored);
     tcp::endpoint local = stream_.socket().local_endpoint(ignored);
     remoteAddress_ = remote.address().to_string();
@@ -242,6 +244,17 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
       self->served_ = true;
       self->ReadHead();
     };
+    // Most answers fit the socket's send buffer: sent at once, they skip the completion that an
+    // asynchronous write posts through the port. The socket does not block (see Start), so what
+    // does not fit is left in the serializer and goes on asynchronously.
+    if (sendAtOnce_) {
+      beast::error_code ec;
+      if (head)
+        http::write_header(stream_.socket(), *serializer, ec);
+      else
+        http::write(stream_.socket(), *serializer, ec);
+      if (ec != net::error::would_block) return done(ec, 0);
+    }
     if (head)
       http::async_write_header(stream_, *serializer, done);
     else
@@ -266,6 +279,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   std::string remoteAddress_, localAddress_;
   unsigned short remotePort_ = 0, localPort_ = 0;
   bool keepAlive_ = true;
+  bool sendAtOnce_ = false;  // the socket does not block: answers are first sent in place
   bool served_ = false;
   bool busy_ = false;
 };
