@@ -29,12 +29,24 @@ bool Utf8ToWide(const std::string& text, std::wstring* wide) {
   return true;
 }
 
+void AppendUtf8(const wchar_t* wide, size_t count, std::string* text) {
+  // Most page output is ASCII: copied as it is, without the two conversion calls.
+  size_t ascii = 0;
+  while (ascii < count && wide[ascii] < 0x80) ++ascii;
+  if (ascii == count) {
+    text->append(wide, wide + count);
+    return;
+  }
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return;
+  size_t at = text->size();
+  text->resize(at + length);
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), &(*text)[at], length, nullptr, nullptr);
+}
+
 std::string WideToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(length > 0 ? length : 0, '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+  std::string text;
+  AppendUtf8(wide.data(), wide.size(), &text);
   return text;
 }
 

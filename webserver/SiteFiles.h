@@ -61,3 +61,4 @@ struct FileFacts {
 HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, FileFacts* facts);
 bool Utf8ToWide(const std::string& text, std::wstring* wide);
 std::string WideToUtf8(const std::wstring& wide);
+void AppendUtf8(const wchar_t* wide, size_t count, std::string* text);
