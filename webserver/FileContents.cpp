@@ -24,7 +24,7 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
 
 std::shared_ptr<const std::string> CFileContents::Get(const SiteFile& file) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     auto found = entries_.find(file.path);
     if (found != entries_.end()) {
       Entry& entry = found->second;
@@ -43,7 +43,7 @@ std::shared_ptr<const std::string> CFileContents::Get(const SiteFile& file) {
 }
 
 void CFileContents::Keep(const SiteFile& file, const std::shared_ptr<const std::string>& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   auto found = entries_.find(file.path);
   if (found != entries_.end()) {
     totalBytes_ -= found->second.bytes->size();

@@ -5,11 +5,11 @@
 // is served by the next request.
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "SiteFiles.h"
+#include "SlimLock.h"
 
 class CFileContents {
  public:
@@ -29,7 +29,7 @@ class CFileContents {
   };
   void Keep(const SiteFile& file, const std::shared_ptr<const std::string>& bytes);
 
-  std::mutex mutex_;
+  CSlimLock mutex_;
   std::unordered_map<std::wstring, Entry> entries_;
   std::list<std::wstring> ages_;  // least recently used first
   unsigned long long totalBytes_ = 0;

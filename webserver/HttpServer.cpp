@@ -5,13 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "AccessLog.h"
+#include "SlimLock.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -42,7 +42,7 @@ class CHttpServerImpl {
   // and each cancel is a completion posted through the port, round trips to Wine's server.
   net::steady_timer sweep{io};
   std::vector<std::thread> ioThreads;
-  std::mutex connectionsMutex;
+  CSlimLock connectionsMutex;
   std::set<std::weak_ptr<CConnection>, std::owner_less<std::weak_ptr<CConnection>>> connections;
 
   void Accept();
@@ -296,7 +296,7 @@ void CHttpServerImpl::Accept() {
       } else {
         auto connection = std::make_shared<CConnection>(std::move(socket), *this);
         {
-          std::lock_guard<std::mutex> lock(connectionsMutex);
+          std::lock_guard<CSlimLock> lock(connectionsMutex);
           for (auto it = connections.begin(); it != connections.end();)
             it = it->expired() ? connections.erase(it) : std::next(it);
           connections.insert(connection);
@@ -314,7 +314,7 @@ void CHttpServerImpl::Sweep() {
     if (ec || stopping) return;
     long long now = NowMilliseconds();
     {
-      std::lock_guard<std::mutex> lock(connectionsMutex);
+      std::lock_guard<CSlimLock> lock(connectionsMutex);
       for (auto it = connections.begin(); it != connections.end();) {
         if (auto connection = it->lock()) {
           connection->CloseIfOverdue(now);
@@ -365,7 +365,7 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
     s.sweep.cancel();
   });
   {
-    std::lock_guard<std::mutex> lock(s.connectionsMutex);
+    std::lock_guard<CSlimLock> lock(s.connectionsMutex);
     for (const auto& weak : s.connections)
       if (auto connection = weak.lock()) connection->CloseIfIdle();
   }

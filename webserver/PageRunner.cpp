@@ -107,7 +107,7 @@ CPageRunner::CPageRunner(const CSiteFiles& files, unsigned scriptThreads)
 
 HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const CompiledPage>* page, std::wstring* error) {
   {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
+    std::lock_guard<CSlimLock> lock(cacheMutex_);
     auto found = cache_.find(path);
     if (found != cache_.end()) *page = found->second;
   }
@@ -120,7 +120,7 @@ HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const Co
   HRESULT hr = CompilePage(files_, path, &fresh, error);
   if (FAILED(hr)) return hr;
   *page = fresh;
-  std::lock_guard<std::mutex> lock(cacheMutex_);
+  std::lock_guard<CSlimLock> lock(cacheMutex_);
   cache_[path] = fresh;
   return S_OK;
 }

@@ -5,7 +5,6 @@
 // Server.ScriptTimeout is interrupted, or given up when its engine does not stop.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "PageContext.h"
@@ -13,6 +12,7 @@
 #include "ScriptThreads.h"
 #include "SessionStore.h"
 #include "SiteFiles.h"
+#include "SlimLock.h"
 #include "WebTypes.h"
 
 inline constexpr char kSessionCookie[] = "VANTRASESSIONID";
@@ -49,7 +49,7 @@ class CPageRunner {
   CSessionStore sessions_;
   CApplicationState application_;
 
-  std::mutex cacheMutex_;
+  CSlimLock cacheMutex_;
   std::map<std::wstring, std::shared_ptr<const CompiledPage>> cache_;
   CScriptThreads scriptThreads_;
 };

@@ -17,7 +17,7 @@ bool ProbeFile(const std::wstring& path, FileProbe* probe) {
 }
 
 bool CResolveCache::Find(const std::wstring& path, const FileProbe& probe, SiteFile* file) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   auto found = entries_.find(path);
   if (found == entries_.end() || !(found->second.probe == probe)) return false;
   *file = found->second.file;
@@ -25,7 +25,7 @@ bool CResolveCache::Find(const std::wstring& path, const FileProbe& probe, SiteF
 }
 
 void CResolveCache::Store(const std::wstring& path, const FileProbe& probe, const SiteFile& file) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   if (entries_.size() >= kMaxEntries && entries_.find(path) == entries_.end()) entries_.clear();
   entries_[path] = Entry{probe, file};
 }

@@ -7,11 +7,11 @@
 // time, size and attributes, so an edit, a replacement or a rename is seen by the next request.
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "SiteFiles.h"
+#include "SlimLock.h"
 
 struct FileProbe {
   DWORD attributes = 0;
@@ -43,6 +43,6 @@ class CResolveCache {
   // A site's files are few; a flood of distinct names only empties the cache now and then.
   static const size_t kMaxEntries = 4096;
 
-  mutable std::mutex mutex_;
+  mutable CSlimLock mutex_;
   std::unordered_map<std::wstring, Entry> entries_;
 };

@@ -11,7 +11,7 @@ struct CScriptThreads::Job {
   std::function<bool()> expired;
   std::function<void()> interrupt;
   std::chrono::milliseconds grace{0};
-  std::mutex mutex;  // guards finished and runner
+  CSlimLock mutex;  // guards finished and runner
   std::function<void(bool)> finished;
   std::thread::id runner;
   // The watchdog's own: no other thread reads them.
@@ -20,7 +20,7 @@ struct CScriptThreads::Job {
 };
 
 CScriptThreads::CScriptThreads(unsigned count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   for (unsigned i = 0; i < count; ++i) StartThread();
   watchdog_ = std::thread([this] { Watch(); });
 }
@@ -29,14 +29,14 @@ CScriptThreads::~CScriptThreads() {
   std::vector<std::thread> threads;
   std::vector<std::thread::id> lost;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     stopping_ = true;
   }
-  ready_.notify_all();
-  watchdogWake_.notify_all();
+  ready_.WakeAll();
+  watchdogWake_.WakeAll();
   watchdog_.join();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     threads.swap(threads_);
     lost = lost_;
   }
@@ -52,7 +52,7 @@ void CScriptThreads::StartThread() { threads_.emplace_back([this] { Loop(); }); 
 
 std::function<void(bool)> CScriptThreads::Claim(Job& job) {
   std::function<void(bool)> taken;
-  std::lock_guard<std::mutex> lock(job.mutex);
+  std::lock_guard<CSlimLock> lock(job.mutex);
   taken.swap(job.finished);
   return taken;
 }
@@ -62,21 +62,21 @@ void CScriptThreads::Loop() {
   for (;;) {
     std::shared_ptr<Job> job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      std::unique_lock<CSlimLock> lock(mutex_);
+      while (!stopping_ && queue_.empty()) ready_.Wait(lock);
       if (queue_.empty()) break;
       job = std::move(queue_.front());
       queue_.pop_front();
       running_.push_back(job);
     }
     {
-      std::lock_guard<std::mutex> lock(job->mutex);
+      std::lock_guard<CSlimLock> lock(job->mutex);
       job->runner = std::this_thread::get_id();
     }
     job->work();
     std::function<void(bool)> finished = Claim(*job);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<CSlimLock> lock(mutex_);
       running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
     }
     // A thread that was given up has been replaced: it leaves when its script finally ends.
@@ -87,9 +87,9 @@ void CScriptThreads::Loop() {
 }
 
 void CScriptThreads::Watch() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<CSlimLock> lock(mutex_);
   while (!stopping_) {
-    watchdogWake_.wait_for(lock, std::chrono::milliseconds(50));
+    watchdogWake_.Wait(lock, 50);
     std::vector<std::shared_ptr<Job>> running = running_;
     lock.unlock();
     for (const std::shared_ptr<Job>& job : running) {
@@ -105,11 +105,11 @@ void CScriptThreads::Watch() {
       if (!finished) continue;  // it ended meanwhile and answered itself
       std::thread::id runner;
       {
-        std::lock_guard<std::mutex> jobLock(job->mutex);
+        std::lock_guard<CSlimLock> jobLock(job->mutex);
         runner = job->runner;
       }
       {
-        std::lock_guard<std::mutex> poolLock(mutex_);
+        std::lock_guard<CSlimLock> poolLock(mutex_);
         running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
         lost_.push_back(runner);
         ++givenUp_;
@@ -130,8 +130,8 @@ void CScriptThreads::Start(std::function<void()> work, std::function<bool()> exp
   job->grace = std::chrono::milliseconds(graceMilliseconds);
   job->finished = std::move(finished);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     queue_.push_back(job);
   }
-  ready_.notify_one();
+  ready_.WakeOne();
 }

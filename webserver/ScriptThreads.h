@@ -7,13 +7,13 @@
 // a page: each hand-off between threads costs round trips to Wine's server. A thread start costs
 // about 10 ms under Wine, so threads are kept between pages.
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "SlimLock.h"
 
 class CScriptThreads {
  public:
@@ -40,9 +40,9 @@ class CScriptThreads {
   // race for it, and only one may answer.
   static std::function<void(bool)> Claim(Job& job);
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::condition_variable watchdogWake_;
+  CSlimLock mutex_;
+  CWakeCondition ready_;
+  CWakeCondition watchdogWake_;
   std::deque<std::shared_ptr<Job>> queue_;
   std::vector<std::shared_ptr<Job>> running_;
   std::vector<std::thread> threads_;
