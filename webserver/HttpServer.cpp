@@ -145,14 +145,30 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
 
   void ReadBody() {
     SetDeadline(server_.limits.bodySeconds);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (!ec) return self->Dispatch();
-      if (ec == http::error::body_limit) return self->Refuse(413);
-      if (ec == net::error::operation_aborted || ec == net::error::eof || ec == http::error::partial_message ||
-          ec == net::error::connection_reset)
-        return self->Close();
-      self->Refuse(400);
-    });
+    // A small body usually arrives with its head and is already in the buffer. Parsed here, it
+    // needs no read: the read would find it there too, but would still post its completion
+    // through the port, a round trip to Wine's server.
+    beast::error_code ec;
+    parser_->eager(true);
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) ec = {};
+      if (ec || used == 0) break;
+    }
+    if (!ec && parser_->is_done()) return Dispatch();
+    if (ec) return OnBody(ec);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (!ec) return Dispatch();
+    if (ec == http::error::body_limit) return Refuse(413);
+    if (ec == net::error::operation_aborted || ec == net::error::eof || ec == http::error::partial_message ||
+        ec == net::error::connection_reset)
+      return Close();
+    Refuse(400);
   }
 
   // The head overflowed: was it the request line alone? The parser consumes the request line as
