@@ -1,17 +1,18 @@
 #include "AccessLog.h"
 
 #include <cstdio>
-#include <mutex>
+
+#include "SlimLock.h"
 
 namespace {
-std::mutex& LogMutex() {
-  static std::mutex mutex;
+CSlimLock& LogMutex() {
+  static CSlimLock mutex;
   return mutex;
 }
 }  // namespace
 
 void LogLine(const std::string& line) {
-  std::lock_guard<std::mutex> lock(LogMutex());
+  std::lock_guard<CSlimLock> lock(LogMutex());
   fwrite(line.data(), 1, line.size(), stdout);
   fputc('\n', stdout);
   fflush(stdout);

@@ -47,6 +47,10 @@ bool CDispatchArgs::String(unsigned index, std::wstring* text) const { return To
 bool CDispatchArgs::Integer(unsigned index, long* number) const {
   const VARIANT* value = At(index);
   if (!value) return false;
+  if (value->vt == VT_I4 || value->vt == VT_INT) {  // the common case, without a call into OLE
+    *number = value->lVal;
+    return true;
+  }
   VARIANT converted;
   VariantInit(&converted);
   if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_I4))) return false;

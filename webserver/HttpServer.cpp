@@ -5,14 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "AccessLog.h"
-#include "WorkerPool.h"
+#include "SlimLock.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -29,6 +28,8 @@ class CHttpServerImpl {
   // count down liveConnections when the context goes.
   std::atomic<unsigned> liveConnections{0};
   std::atomic<bool> stopping{false};
+  // Answers the handler still owes: they post to the I/O context, which must outlive them.
+  std::atomic<unsigned> pendingAnswers{0};
   HttpLimits limits;
   IWebHandler* handler = nullptr;
   net::io_context io;
@@ -36,17 +37,25 @@ class CHttpServerImpl {
   // runs on a worker after the acceptor has closed at shutdown.
   std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
   tcp::acceptor acceptor{io};
-  std::unique_ptr<CWorkerPool> workers;
+  // Closes connections whose read or write overran its time. One sweep a second in place of the
+  // stream's own per-operation timers: those start and cancel a timer around every read and write,
+  // and each cancel is a completion posted through the port, round trips to Wine's server.
+  net::steady_timer sweep{io};
   std::vector<std::thread> ioThreads;
-  std::mutex connectionsMutex;
+  CSlimLock connectionsMutex;
   std::set<std::weak_ptr<CConnection>, std::owner_less<std::weak_ptr<CConnection>>> connections;
 
   void Accept();
+  void Sweep();
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+long long NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 class CConnection : public std::enable_shared_from_this<CConnection> {
  public:
@@ -55,7 +64,31 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
   ~CConnection() { --server_.liveConnections; }
 
-  void Start() { ReadHead(); }
+  void Start() {
+    // The addresses do not change for the connection's life: asked once, not per request.
+    beast::error_code ignored, blocking;
+    stream_.socket().non_blocking(true, blocking);
+    sendAtOnce_ = !blocking;
+    tcp::endpoint remote = stream_.socket().remote_endpoint(ignored);
+    tcp::endpoint local = stream_.socket().local_endpoint(ignored);
+    remoteAddress_ = remote.address().to_string();
+    remotePort_ = remote.port();
+    localAddress_ = local.address().to_string();
+    localPort_ = local.port();
+    ReadHead();
+  }
+
+  // From the sweep: a connection whose read or write overran its time ends, as a slow client must.
+  void CloseIfOverdue(long long now) {
+    long long deadline = deadline_;
+    if (deadline == 0 || now < deadline) return;
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      long long deadline = self->deadline_;
+      if (deadline == 0 || NowMilliseconds() < deadline) return;  // it moved on meanwhile
+      beast::error_code ignored;
+      self->stream_.socket().close(ignored);
+    });
+  }
 
   // At shutdown: a connection waiting for its next request ends now; one with a request in flight
   // ends after its answer.
@@ -72,7 +105,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
     parser_->body_limit(server_.limits.maxBodyBytes);
-    stream_.expires_after(std::chrono::seconds(served_ ? server_.limits.idleSeconds : server_.limits.headerSeconds));
+    SetDeadline(served_ ? server_.limits.idleSeconds : server_.limits.headerSeconds);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHead(ec); });
   }
@@ -111,15 +144,31 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
 
   void ReadBody() {
-    stream_.expires_after(std::chrono::seconds(server_.limits.bodySeconds));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (!ec) return self->Dispatch();
-      if (ec == http::error::body_limit) return self->Refuse(413);
-      if (ec == beast::error::timeout || ec == net::error::eof || ec == http::error::partial_message ||
-          ec == net::error::connection_reset)
-        return self->Close();
-      self->Refuse(400);
-    });
+    SetDeadline(server_.limits.bodySeconds);
+    // A small body usually arrives with its head and is already in the buffer. Parsed here, it
+    // needs no read: the read would find it there too, but would still post its completion
+    // through the port, a round trip to Wine's server.
+    beast::error_code ec;
+    parser_->eager(true);
+    while (!parser_->is_done() && buffer_.size() > 0) {
+      size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) ec = {};
+      if (ec || used == 0) break;
+    }
+    if (!ec && parser_->is_done()) return Dispatch();
+    if (ec) return OnBody(ec);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (!ec) return Dispatch();
+    if (ec == http::error::body_limit) return Refuse(413);
+    if (ec == net::error::operation_aborted || ec == net::error::eof || ec == http::error::partial_message ||
+        ec == net::error::connection_reset)
+      return Close();
+    Refuse(400);
   }
 
   // The head overflowed: was it the request line alone? The parser consumes the request line as
@@ -135,7 +184,7 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   }
 
   void Dispatch() {
-    stream_.expires_never();
+    deadline_ = 0;  // a page takes as long as its own time-out allows
     auto request = std::make_shared<CWebRequest>();
     http::request<http::string_body> message = parser_->release();
     request->method = std::string(message.method_string());
@@ -144,18 +193,19 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     for (const auto& field : message) request->headers.push_back({std::string(field.name_string()), std::string(field.value())});
     request->body = std::move(message.body());
     keepAlive_ = message.keep_alive();
-    beast::error_code ignored;
-    tcp::endpoint remote = stream_.socket().remote_endpoint(ignored);
-    tcp::endpoint local = stream_.socket().local_endpoint(ignored);
-    request->remoteAddress = remote.address().to_string();
-    request->remotePort = remote.port();
-    request->localAddress = local.address().to_string();
-    request->localPort = local.port();
+    request->remoteAddress = remoteAddress_;
+    request->remotePort = remotePort_;
+    request->localAddress = localAddress_;
+    request->localPort = localPort_;
     auto self = shared_from_this();
-    server_.workers->Post([self, request] {
-      auto response = std::make_shared<CWebResponse>();
-      self->server_.handler->Handle(*request, *response);
-      net::post(self->stream_.get_executor(), [self, request, response] { self->Write(*request, *response); });
+    ++server_.pendingAnswers;
+    // A static file is answered within Handle, on this connection's strand: dispatch then writes at
+    // once. A page answers from its script thread: dispatch then posts to the strand.
+    server_.handler->Handle(request, [self, request](CWebResponse&& response) {
+      auto answer = std::make_shared<CWebResponse>(std::move(response));
+      CHttpServerImpl& server = self->server_;
+      net::dispatch(self->stream_.get_executor(), [self, request, answer] { self->Write(*request, std::move(*answer)); });
+      --server.pendingAnswers;
     });
   }
 
@@ -169,10 +219,10 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     response.SetText(status, std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n");
     response.close = true;
     keepAlive_ = false;
-    Write(request, response);
+    Write(request, std::move(response));
   }
 
-  void Write(const CWebRequest& request, const CWebResponse& answer) {
+  void Write(const CWebRequest& request, CWebResponse&& answer) {
     auto response = std::make_shared<http::response<http::string_body>>();
     response->version(request.version);
     response->result(static_cast<unsigned>(answer.status));
@@ -188,17 +238,17 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     } else if (head) {
       response->content_length(answer.body.size());
     } else if (answer.chunked && request.version == 11) {
-      response->body() = answer.body;
+      bytes = answer.body.size();
+      response->body() = std::move(answer.body);
       response->chunked(true);
-      bytes = answer.body.size();
     } else {
-      response->body() = answer.body;
-      response->content_length(answer.body.size());
       bytes = answer.body.size();
+      response->body() = std::move(answer.body);
+      response->content_length(bytes);
     }
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
     if (head) serializer->split(true);
-    stream_.expires_after(std::chrono::seconds(server_.limits.bodySeconds));
+    SetDeadline(server_.limits.bodySeconds);
     auto self = shared_from_this();
     std::string method = request.method, path = request.target;
     int status = answer.status;
@@ -210,6 +260,17 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
       self->served_ = true;
       self->ReadHead();
     };
+    // Most answers fit the socket's send buffer: sent at once, they skip the completion that an
+    // asynchronous write posts through the port. The socket does not block (see Start), so what
+    // does not fit is left in the serializer and goes on asynchronously.
+    if (sendAtOnce_) {
+      beast::error_code ec;
+      if (head)
+        http::write_header(stream_.socket(), *serializer, ec);
+      else
+        http::write(stream_.socket(), *serializer, ec);
+      if (ec != net::error::would_block) return done(ec, 0);
+    }
     if (head)
       http::async_write_header(stream_, *serializer, done);
     else
@@ -223,12 +284,18 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
     stream_.socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  void SetDeadline(unsigned seconds) { deadline_ = NowMilliseconds() + seconds * 1000ll; }
+
+  beast::tcp_stream stream_;  // never given an expiry of its own: the sweep keeps the time
+  std::atomic<long long> deadline_{0};  // milliseconds of the steady clock; 0 for none
   CHttpServerImpl& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Clock::time_point started_;
+  std::string remoteAddress_, localAddress_;
+  unsigned short remotePort_ = 0, localPort_ = 0;
   bool keepAlive_ = true;
+  bool sendAtOnce_ = false;  // the socket does not block: answers are first sent in place
   bool served_ = false;
   bool busy_ = false;
 };
@@ -245,7 +312,7 @@ void CHttpServerImpl::Accept() {
       } else {
         auto connection = std::make_shared<CConnection>(std::move(socket), *this);
         {
-          std::lock_guard<std::mutex> lock(connectionsMutex);
+          std::lock_guard<CSlimLock> lock(connectionsMutex);
           for (auto it = connections.begin(); it != connections.end();)
             it = it->expired() ? connections.erase(it) : std::next(it);
           connections.insert(connection);
@@ -257,13 +324,32 @@ void CHttpServerImpl::Accept() {
   });
 }
 
+void CHttpServerImpl::Sweep() {
+  sweep.expires_after(std::chrono::seconds(1));
+  sweep.async_wait([this](beast::error_code ec) {
+    if (ec || stopping) return;
+    long long now = NowMilliseconds();
+    {
+      std::lock_guard<CSlimLock> lock(connectionsMutex);
+      for (auto it = connections.begin(); it != connections.end();) {
+        if (auto connection = it->lock()) {
+          connection->CloseIfOverdue(now);
+          ++it;
+        } else {
+          it = connections.erase(it);
+        }
+      }
+    }
+    Sweep();
+  });
+}
+
 CHttpServer::CHttpServer() : impl_(new CHttpServerImpl) {}
 
 CHttpServer::~CHttpServer() { Stop(0); }
 
 HRESULT CHttpServer::Start(const std::string& address, unsigned short port, const HttpLimits& limits,
-                           IWebHandler* handler, unsigned ioThreads, unsigned workerThreads,
-                           unsigned short* boundPort) {
+                           IWebHandler* handler, unsigned ioThreads, unsigned short* boundPort) {
   CHttpServerImpl& s = *impl_;
   s.limits = limits;
   s.handler = handler;
@@ -278,9 +364,9 @@ HRESULT CHttpServer::Start(const std::string& address, unsigned short port, cons
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return HRESULT_FROM_WIN32(ec.value() ? ec.value() : ERROR_GEN_FAILURE);
   *boundPort = s.acceptor.local_endpoint(ec).port();
-  s.workers.reset(new CWorkerPool(workerThreads));
   s.keepRunning.emplace(s.io.get_executor());
   s.Accept();
+  s.Sweep();
   for (unsigned i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io.run(); });
   return S_OK;
 }
@@ -292,9 +378,10 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
   net::post(s.io, [&s] {
     beast::error_code ignored;
     s.acceptor.close(ignored);
+    s.sweep.cancel();
   });
   {
-    std::lock_guard<std::mutex> lock(s.connectionsMutex);
+    std::lock_guard<CSlimLock> lock(s.connectionsMutex);
     for (const auto& weak : s.connections)
       if (auto connection = weak.lock()) connection->CloseIfIdle();
   }
@@ -304,6 +391,6 @@ void CHttpServer::Stop(unsigned graceMilliseconds) {
   s.io.stop();
   for (std::thread& thread : s.ioThreads) thread.join();
   s.ioThreads.clear();
-  // Page work still running ends before the handler it uses goes away.
-  s.workers.reset();
+  // A page still running answers into the stopped context, which must still be there.
+  while (s.pendingAnswers > 0) Sleep(20);
 }

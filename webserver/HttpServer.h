@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP/1.1 connection layer: accepts connections, reads requests with their limits and
-// timeouts, hands each request to the handler on the worker pool and writes the answer. The HTTP
+// timeouts, hands each request to the handler and writes the answer it gives. The HTTP
 // library stays inside HttpServer.cpp, the one file that pays its compile time.
 #include <windows.h>
 
@@ -31,7 +31,7 @@ class CHttpServer {
 
   // Binds and starts listening; the port actually bound is in *boundPort.
   HRESULT Start(const std::string& address, unsigned short port, const HttpLimits& limits, IWebHandler* handler,
-                unsigned ioThreads, unsigned workerThreads, unsigned short* boundPort);
+                unsigned ioThreads, unsigned short* boundPort);
   // Stops accepting, lets requests in flight finish (at most graceMilliseconds), then ends.
   void Stop(unsigned graceMilliseconds);
 

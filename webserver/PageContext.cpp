@@ -92,14 +92,14 @@ CStringCollection* CPageContext::ServerVariables() {
 }
 
 CScriptRun* CPageContext::SetRun(CScriptRun* next) {
-  std::lock_guard<std::mutex> lock(runMutex_);
+  std::lock_guard<CSlimLock> lock(runMutex_);
   CScriptRun* before = run;
   run = next;
   return before;
 }
 
 void CPageContext::InterruptRun() {
-  std::lock_guard<std::mutex> lock(runMutex_);
+  std::lock_guard<CSlimLock> lock(runMutex_);
   if (run) run->Interrupt();
 }
 

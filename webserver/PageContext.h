@@ -3,7 +3,6 @@
 // built, the session and application, and the page (and pages it executes) whose blocks it writes.
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "PageSource.h"
 #include "SessionStore.h"
 #include "SiteFiles.h"
+#include "SlimLock.h"
 #include "StringCollection.h"
 #include "WebTypes.h"
 
@@ -74,7 +74,7 @@ struct CPageContext {
   ~CPageContext();
 
  private:
-  std::mutex runMutex_;
+  CSlimLock runMutex_;
   CStringCollection* queryString_ = nullptr;
   CStringCollection* form_ = nullptr;
   CStringCollection* cookies_ = nullptr;

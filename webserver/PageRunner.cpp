@@ -86,6 +86,20 @@ bool LoadGlobalScript(const std::wstring& path, std::wstring* language, std::wst
   }
   return !script->empty();
 }
+
+// The answer for a page whose engine did not stop when interrupted (it goes on running untouched).
+CWebResponse AbandonedAnswer(const SiteFile& file, long timeoutSeconds) {
+  std::string error = WideToUtf8(file.path) + ": the page ran longer than Server.ScriptTimeout allows (" +
+                      std::to_string(timeoutSeconds) + " s) and its engine did not stop; it was abandoned";
+  LogLine("error: " + error);
+  CWebResponse response;
+  response.SetText(500, "");
+  response.SetHeader("Content-Type", "text/html; charset=utf-8");
+  std::wstring wideError;
+  Utf8ToWide(error, &wideError);
+  response.body = "<html><body><h1>Script error</h1><pre>" + WideToUtf8(HtmlEncode(wideError)) + "</pre></body></html>\n";
+  return response;
+}
 }  // namespace
 
 CPageRunner::CPageRunner(const CSiteFiles& files, unsigned scriptThreads)
@@ -93,7 +107,7 @@ CPageRunner::CPageRunner(const CSiteFiles& files, unsigned scriptThreads)
 
 HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const CompiledPage>* page, std::wstring* error) {
   {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
+    std::lock_guard<CSlimLock> lock(cacheMutex_);
     auto found = cache_.find(path);
     if (found != cache_.end()) *page = found->second;
   }
@@ -106,7 +120,7 @@ HRESULT CPageRunner::Compiled(const std::wstring& path, std::shared_ptr<const Co
   HRESULT hr = CompilePage(files_, path, &fresh, error);
   if (FAILED(hr)) return hr;
   *page = fresh;
-  std::lock_guard<std::mutex> lock(cacheMutex_);
+  std::lock_guard<CSlimLock> lock(cacheMutex_);
   cache_[path] = fresh;
   return S_OK;
 }
@@ -144,33 +158,26 @@ void CPageRunner::RunGlobalEvent(CPageContext& context, const wchar_t* event) {
 
 void CPageRunner::StartSession(CPageContext& context) { RunGlobalEvent(context, L"Session_OnStart"); }
 
-void CPageRunner::Run(const CWebRequest& request, const SiteFile& file, CWebResponse& response) {
-  // The page's own copy of the exchange: a page that is given up may still be running when the
+void CPageRunner::Run(const std::shared_ptr<const CWebRequest>& request, const SiteFile& file, WebAnswer answer) {
+  // The page's own hold on the exchange: a page that is given up may still be running when the
   // connection has long gone on.
   struct PageJob {
-    PageJob(const CWebRequest& request, CPageRunner& runner) : request(request), context(this->request, response, runner) {}
-    CWebRequest request;
+    PageJob(const std::shared_ptr<const CWebRequest>& request, CPageRunner& runner)
+        : request(request), context(*request, response, runner) {}
+    std::shared_ptr<const CWebRequest> request;
     CWebResponse response;
     CPageContext context;
   };
   auto job = std::make_shared<PageJob>(request, *this);
-  CPageContext& context = job->context;
-  context.pagePath = file.path;
-  bool finished = scriptThreads_.Run([this, job, file] { RunOnScriptThread(job->context, file); },
-                                     [&context] { return context.TimedOut(); }, [&context] { context.InterruptRun(); },
-                                     kInterruptGraceMilliseconds);
-  if (finished) {
-    response = std::move(job->response);
-    return;
-  }
-  std::string error = WideToUtf8(file.path) + ": the page ran longer than Server.ScriptTimeout allows (" +
-                      std::to_string(context.scriptTimeoutSeconds.load()) + " s) and its engine did not stop; it was abandoned";
-  LogLine("error: " + error);
-  response.SetText(500, "");
-  response.SetHeader("Content-Type", "text/html; charset=utf-8");
-  std::wstring wideError;
-  Utf8ToWide(error, &wideError);
-  response.body = "<html><body><h1>Script error</h1><pre>" + WideToUtf8(HtmlEncode(wideError)) + "</pre></body></html>\n";
+  job->context.pagePath = file.path;
+  // The work holds the job for as long as the interrupt may be called.
+  CPageContext* context = &job->context;
+  scriptThreads_.Start([this, job, file] { RunOnScriptThread(job->context, file); },
+                       [context] { return context->TimedOut(); }, [context] { context->InterruptRun(); },
+                       kInterruptGraceMilliseconds, [job, file, answer](bool finished) {
+                         if (finished) return answer(std::move(job->response));
+                         answer(AbandonedAnswer(file, job->context.scriptTimeoutSeconds.load()));
+                       });
 }
 
 void CPageRunner::RunOnScriptThread(CPageContext& context, const SiteFile& file) {

@@ -5,7 +5,6 @@
 // Server.ScriptTimeout is interrupted, or given up when its engine does not stop.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "PageContext.h"
@@ -13,6 +12,7 @@
 #include "ScriptThreads.h"
 #include "SessionStore.h"
 #include "SiteFiles.h"
+#include "SlimLock.h"
 #include "WebTypes.h"
 
 inline constexpr char kSessionCookie[] = "VANTRASESSIONID";
@@ -23,7 +23,9 @@ class CPageRunner {
   CPageRunner(const CPageRunner&) = delete;
   CPageRunner& operator=(const CPageRunner&) = delete;
 
-  void Run(const CWebRequest& request, const SiteFile& page, CWebResponse& response);
+  // Queues the page on a script thread and returns; the answer comes from that thread (or from the
+  // watchdog when the page's engine will not stop).
+  void Run(const std::shared_ptr<const CWebRequest>& request, const SiteFile& page, WebAnswer answer);
   // Server.Execute: runs another page of the site into the same response.
   HRESULT Execute(CPageContext& context, const std::wstring& url, std::wstring* error);
   // Server.MapPath: a path of the site ("/x" from the root, "x" from the page's folder) as a file
@@ -47,7 +49,7 @@ class CPageRunner {
   CSessionStore sessions_;
   CApplicationState application_;
 
-  std::mutex cacheMutex_;
+  CSlimLock cacheMutex_;
   std::map<std::wstring, std::shared_ptr<const CompiledPage>> cache_;
   CScriptThreads scriptThreads_;
 };

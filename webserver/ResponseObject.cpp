@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include <cstdio>
+
 #include "HttpDate.h"
 #include "ScriptRun.h"
 #include "SiteFiles.h"
@@ -166,6 +168,21 @@ std::string ResponseText(const VARIANT* value) {
   return WideToUtf8(text);
 }
 
+// Response.Write runs hundreds of times in a page, mostly with short texts and whole numbers:
+// those are appended here without the BSTR, the wide copy and the conversion that the general path
+// makes, each an allocation from the heap that every script thread shares.
+static void AppendResponseText(const VARIANT* value, std::string* output) {
+  if (value->vt == VT_I4 || value->vt == VT_INT) {
+    char digits[16];
+    int length = snprintf(digits, sizeof(digits), "%ld", static_cast<long>(value->lVal));
+    output->append(digits, length);
+  } else if (value->vt == VT_BSTR) {
+    if (value->bstrVal) AppendUtf8(value->bstrVal, SysStringLen(value->bstrVal), output);
+  } else {
+    *output += ResponseText(value);
+  }
+}
+
 CResponseObject::CResponseObject(CPageContext& context)
     : CDispatchBase(kMembers, sizeof(kMembers) / sizeof(kMembers[0])), context_(context),
       cookies_(new CResponseCookies(context)) {}
@@ -187,7 +204,7 @@ HRESULT CResponseObject::Call(DISPID id, WORD flags, const CDispatchArgs& args, 
   switch (id) {
     case kWrite:
       if (!args.At(0)) return DISP_E_BADPARAMCOUNT;
-      context_.output += ResponseText(args.At(0));
+      AppendResponseText(args.At(0), &context_.output);
       return S_OK;
     case kWriteBlock: {
       long index = -1;

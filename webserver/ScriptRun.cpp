@@ -100,11 +100,11 @@ namespace {
 // Each engine's class object, found once per language: the ProgID and CLSID look-ups read the
 // registry, which costs a server round trip per key under Wine, on every page otherwise. Pages run
 // in the multithreaded apartment, so one class object serves every script thread.
-std::mutex g_factoriesMutex;
+CSlimLock g_factoriesMutex;
 std::map<std::wstring, IClassFactory*> g_factories;
 
 HRESULT EngineFactory(const std::wstring& progId, IClassFactory** factory) {
-  std::lock_guard<std::mutex> lock(g_factoriesMutex);
+  std::lock_guard<CSlimLock> lock(g_factoriesMutex);
   auto found = g_factories.find(progId);
   if (found == g_factories.end()) {
     CLSID clsid;
@@ -125,7 +125,7 @@ CScriptRun::CScriptRun() = default;
 CScriptRun::~CScriptRun() { Close(); }
 
 void CScriptRun::Close() {
-  std::lock_guard<std::mutex> lock(engineMutex_);
+  std::lock_guard<CSlimLock> lock(engineMutex_);
   if (parse_) parse_->Release();
   parse_ = nullptr;
   if (engine_) {
@@ -200,7 +200,7 @@ HRESULT CScriptRun::CallFunction(const wchar_t* name) {
 
 void CScriptRun::Interrupt() {
   interrupted = true;
-  std::lock_guard<std::mutex> lock(engineMutex_);
+  std::lock_guard<CSlimLock> lock(engineMutex_);
   if (!engine_) return;
   EXCEPINFO exception = {};
   exception.scode = E_ABORT;

@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "SlimLock.h"
 
 struct ScriptError {
   bool raised = false;
@@ -49,7 +50,7 @@ class CScriptRun {
   friend class CScriptSite;
   void Close();
 
-  std::mutex engineMutex_;  // Interrupt comes from the watchdog's thread
+  CSlimLock engineMutex_;  // Interrupt comes from the watchdog's thread
   std::unique_ptr<class CScriptSite> site_;
   IActiveScript* engine_ = nullptr;
   IActiveScriptParse* parse_ = nullptr;

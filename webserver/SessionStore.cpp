@@ -12,7 +12,7 @@ bool Expired(const CSession& session, std::chrono::steady_clock::time_point now)
 }  // namespace
 
 std::shared_ptr<CSession> CSessionStore::Find(const std::string& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   auto found = sessions_.find(id);
   if (found == sessions_.end()) return nullptr;
   auto now = std::chrono::steady_clock::now();
@@ -34,14 +34,14 @@ std::shared_ptr<CSession> CSessionStore::Create() {
     snprintf(hex, sizeof(hex), "%02x", byte);
     session->id += hex;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   SweepLocked();
   sessions_[session->id] = session;
   return session;
 }
 
 void CSessionStore::Forget(const std::string& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   sessions_.erase(id);
 }
 

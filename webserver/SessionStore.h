@@ -5,9 +5,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "SlimLock.h"
 #include "VariantStore.h"
 
 struct CSession {
@@ -28,7 +28,7 @@ class CSessionStore {
  private:
   void SweepLocked();
 
-  std::mutex mutex_;
+  CSlimLock mutex_;
   std::map<std::string, std::shared_ptr<CSession>> sessions_;
 };
 

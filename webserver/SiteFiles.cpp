@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "ResolveCache.h"
+
 namespace {
 const wchar_t* const kDefaultDocuments[] = {L"default.asp", L"index.asp", L"index.html", L"index.htm"};
 // Never sent as they are: pages hold their source, the global file and include files hold code.
@@ -14,12 +16,7 @@ const wchar_t* ExtensionOf(const std::wstring& path) {
   return path.c_str() + dot + 1;
 }
 
-unsigned long long Seconds(const FILETIME& time) {
-  ULARGE_INTEGER value;
-  value.LowPart = time.dwLowDateTime;
-  value.HighPart = time.dwHighDateTime;
-  return value.QuadPart / 10000000ull;
-}
+unsigned long long Seconds(unsigned long long fileTime) { return fileTime / 10000000ull; }
 }  // namespace
 
 bool Utf8ToWide(const std::string& text, std::wstring* wide) {
@@ -32,16 +29,28 @@ bool Utf8ToWide(const std::string& text, std::wstring* wide) {
   return true;
 }
 
+void AppendUtf8(const wchar_t* wide, size_t count, std::string* text) {
+  // Most page output is ASCII: copied as it is, without the two conversion calls.
+  size_t ascii = 0;
+  while (ascii < count && wide[ascii] < 0x80) ++ascii;
+  if (ascii == count) {
+    text->append(wide, wide + count);
+    return;
+  }
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return;
+  size_t at = text->size();
+  text->resize(at + length);
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), &(*text)[at], length, nullptr, nullptr);
+}
+
 std::string WideToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(length > 0 ? length : 0, '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+  std::string text;
+  AppendUtf8(wide.data(), wide.size(), &text);
   return text;
 }
 
-HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, BY_HANDLE_FILE_INFORMATION* info) {
+HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, FileFacts* facts) {
   HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_GEN_FAILURE);
@@ -53,7 +62,21 @@ HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, BY_HANDLE
     length = GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length >= MAX_PATH * 4) hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   }
-  if (SUCCEEDED(hr) && info && !GetFileInformationByHandle(file, info)) hr = HRESULT_FROM_WIN32(GetLastError());
+  // The basic and standard classes, not GetFileInformationByHandle: that one also asks for the
+  // volume's serial number, which Wine answers through its mount manager in another process
+  // (measured: 1.5 ms on an idle machine, 7 ms under load, against 2 us for these two).
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (SUCCEEDED(hr) && facts) {
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)))
+      hr = HRESULT_FROM_WIN32(GetLastError());
+  }
+  if (SUCCEEDED(hr) && facts) {
+    facts->attributes = basic.FileAttributes;
+    facts->size = static_cast<unsigned long long>(standard.EndOfFile.QuadPart);
+    facts->lastWrite = static_cast<unsigned long long>(basic.LastWriteTime.QuadPart);
+  }
   CloseHandle(file);
   if (FAILED(hr)) return hr;
   const wchar_t* text = buffer;
@@ -63,14 +86,17 @@ HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, BY_HANDLE
   return S_OK;
 }
 
+CSiteFiles::CSiteFiles() : resolved_(new CResolveCache) {}
+CSiteFiles::~CSiteFiles() = default;
+
 HRESULT CSiteFiles::Open(const std::wstring& root) {
   wchar_t full[MAX_PATH];
   DWORD length = GetFullPathNameW(root.c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  BY_HANDLE_FILE_INFORMATION info;
+  FileFacts info;
   HRESULT hr = FinalPathOf(full, &root_, &info);
   if (FAILED(hr)) return hr;
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+  if (!(info.attributes & FILE_ATTRIBUTE_DIRECTORY)) return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
   return S_OK;
 }
 
@@ -80,12 +106,13 @@ bool CSiteFiles::IsInside(const std::wstring& finalPath) const {
 }
 
 int CSiteFiles::Describe(const std::wstring& path, SiteFile* file) const {
-  BY_HANDLE_FILE_INFORMATION info;
+  FileFacts info;
   if (FAILED(FinalPathOf(path, &file->path, &info))) return 404;
   if (file->path != root_ && !IsInside(file->path)) return 404;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 403;
-  file->size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  file->modified = Seconds(info.ftLastWriteTime);
+  if (info.attributes & FILE_ATTRIBUTE_DIRECTORY) return 403;
+  file->size = info.size;
+  file->modified = Seconds(info.lastWrite);
+  file->lastWrite = info.lastWrite;
   const wchar_t* extension = ExtensionOf(file->path);
   file->kind = _wcsicmp(extension, L"asp") == 0 ? SiteFileKind::Page : SiteFileKind::Static;
   for (const wchar_t* hidden : kHiddenExtensions)
@@ -102,7 +129,13 @@ int CSiteFiles::Resolve(const std::vector<std::string>& segments, bool trailingS
     path += wide;
   }
   if (path.size() >= MAX_PATH) return 414;
+  // Only files named directly are kept: a folder's answer depends on which default documents
+  // exist, which its own attributes do not show.
+  FileProbe probe;
+  bool probed = ProbeFile(path, &probe) && !(probe.attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (probed && resolved_->Find(path, probe, file)) return 0;
   int status = Describe(path, file);
+  if (status == 0 && probed) resolved_->Store(path, probe, *file);
   if (status != 403) return status;
   // A folder: its default document, never a listing.
   if (!trailingSlash && !segments.empty()) return 301;
@@ -115,10 +148,10 @@ int CSiteFiles::Resolve(const std::vector<std::string>& segments, bool trailingS
 
 HRESULT CSiteFiles::ResolveInside(const std::wstring& path, std::wstring* finalPath,
                                   unsigned long long* modified) const {
-  BY_HANDLE_FILE_INFORMATION info;
+  FileFacts info;
   HRESULT hr = FinalPathOf(path, finalPath, &info);
   if (FAILED(hr)) return hr;
-  if (!IsInside(*finalPath) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return E_ACCESSDENIED;
-  if (modified) *modified = Seconds(info.ftLastWriteTime);
+  if (!IsInside(*finalPath) || (info.attributes & FILE_ATTRIBUTE_DIRECTORY)) return E_ACCESSDENIED;
+  if (modified) *modified = Seconds(info.lastWrite);
   return S_OK;
 }

@@ -5,6 +5,7 @@
 // links cannot make a page's source look like a static file, or lead out of the folder.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,18 @@ struct SiteFile {
   SiteFileKind kind = SiteFileKind::Static;
   unsigned long long size = 0;
   unsigned long long modified = 0;  // seconds since 1601
+  unsigned long long lastWrite = 0;  // the same in 100 ns units: what tells an edit within a second
 };
+
+class CResolveCache;
 
 class CSiteFiles {
  public:
+  CSiteFiles();
+  ~CSiteFiles();
+  CSiteFiles(const CSiteFiles&) = delete;
+  CSiteFiles& operator=(const CSiteFiles&) = delete;
+
   // Opens the served folder and keeps its final name.
   HRESULT Open(const std::wstring& root);
   const std::wstring& Root() const { return root_; }
@@ -38,9 +47,18 @@ class CSiteFiles {
   int Describe(const std::wstring& path, SiteFile* file) const;
 
   std::wstring root_;
+  std::unique_ptr<CResolveCache> resolved_;  // guards itself: requests resolve on several threads
+};
+
+// What the server needs to know of an opened file.
+struct FileFacts {
+  DWORD attributes = 0;
+  unsigned long long size = 0;
+  unsigned long long lastWrite = 0;  // 100 ns units since 1601
 };
 
 // The final (link-resolved, long) name of an open file or folder, without the \\?\ prefix.
-HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, BY_HANDLE_FILE_INFORMATION* info);
+HRESULT FinalPathOf(const std::wstring& path, std::wstring* finalPath, FileFacts* facts);
 bool Utf8ToWide(const std::string& text, std::wstring* wide);
 std::string WideToUtf8(const std::wstring& wide);
+void AppendUtf8(const wchar_t* wide, size_t count, std::string* text);

@@ -39,28 +39,9 @@ bool NotModified(const CWebRequest& request, const SiteFile& file, const std::st
   return false;
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1ll << 31);
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (ok && done < bytes->size()) {
-      DWORD chunk = 0;
-      DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 20));
-      ok = ReadFile(file, &(*bytes)[done], want, &chunk, nullptr) && chunk > 0;
-      done += chunk;
-    }
-  }
-  CloseHandle(file);
-  return ok;
-}
 }  // namespace
 
-void ServeStaticFile(const CWebRequest& request, const SiteFile& file, CWebResponse& response) {
+void ServeStaticFile(const CWebRequest& request, const SiteFile& file, CFileContents& contents, CWebResponse& response) {
   std::string tag = EntityTag(file);
   response.SetHeader("ETag", tag);
   response.SetHeader("Last-Modified", FormatHttpDate(file.modified));
@@ -68,10 +49,12 @@ void ServeStaticFile(const CWebRequest& request, const SiteFile& file, CWebRespo
     response.status = 304;
     return;
   }
-  if (!ReadWholeFile(file.path, &response.body)) {
+  std::shared_ptr<const std::string> bytes = contents.Get(file);
+  if (!bytes) {
     response.SetText(404, "Not Found\n");
     return;
   }
+  response.body = *bytes;
   response.status = 200;
   response.SetHeader("Content-Type", ContentTypeForName(file.path));
 }

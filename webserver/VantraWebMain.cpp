@@ -24,8 +24,10 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
   return TRUE;
 }
 
-// Workers wait for pages that run on as many script threads; the connection layer needs few.
-const unsigned kWorkers = 8;
+// Pages run on their script threads, large files are read on a few workers, and everything else is
+// answered on the connection layer's two threads.
+const unsigned kScriptThreads = 8;
+const unsigned kFileWorkers = 2;
 
 int Usage(const char* why) {
   fprintf(stderr, "VantraWeb: %s\nusage: VantraWeb.exe --root <folder> [--port <n>] [--bind <address>]\n", why);
@@ -64,11 +66,11 @@ int wmain(int argc, wchar_t** argv) {
 
   int exitCode = 0;
   {
-    CPageRunner pages(files, kWorkers);
-    CSiteHandler handler(files, &pages);
+    CPageRunner pages(files, kScriptThreads);
+    CSiteHandler handler(files, &pages, kFileWorkers);
     CHttpServer server;
     unsigned short bound = 0;
-    HRESULT hr = server.Start(bind, static_cast<unsigned short>(port), HttpLimits(), &handler, 2, kWorkers, &bound);
+    HRESULT hr = server.Start(bind, static_cast<unsigned short>(port), HttpLimits(), &handler, 2, &bound);
     if (FAILED(hr)) {
       fprintf(stderr, "VantraWeb: cannot listen on %s:%ld (error %08lX)\n", bind.c_str(), port, static_cast<unsigned long>(hr));
       exitCode = 1;

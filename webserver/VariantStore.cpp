@@ -3,7 +3,7 @@
 #include <oleauto.h>
 
 void CVariantStore::Get(const std::wstring& name, VARIANT* value) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   for (Entry& entry : entries_) {
     if (_wcsicmp(entry.name.c_str(), name.c_str()) == 0) {
       VariantCopy(value, &entry.value);
@@ -24,7 +24,7 @@ HRESULT CVariantStore::Set(const std::wstring& name, const VARIANT* value) {
     VariantClear(&copy);
     return DISP_E_TYPEMISMATCH;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   for (Entry& entry : entries_) {
     if (_wcsicmp(entry.name.c_str(), name.c_str()) == 0) {
       VariantClear(&entry.value);
@@ -37,7 +37,7 @@ HRESULT CVariantStore::Set(const std::wstring& name, const VARIANT* value) {
 }
 
 void CVariantStore::Remove(const std::wstring& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (_wcsicmp(entries_[i].name.c_str(), name.c_str()) == 0) {
       VariantClear(&entries_[i].value);
@@ -48,18 +48,18 @@ void CVariantStore::Remove(const std::wstring& name) {
 }
 
 void CVariantStore::RemoveAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   for (Entry& entry : entries_) VariantClear(&entry.value);
   entries_.clear();
 }
 
 long CVariantStore::Count() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   return static_cast<long>(entries_.size());
 }
 
 bool CVariantStore::KeyAt(long index, std::wstring* name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<CSlimLock> lock(mutex_);
   if (index < 1 || static_cast<size_t>(index) > entries_.size()) return false;
   *name = entries_[index - 1].name;
   return true;

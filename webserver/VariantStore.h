@@ -1,11 +1,11 @@
 #pragma once
 // Named values that outlive one page: a session's or the application's. Many page threads read
 // and write one store, so every access takes its lock; values are copied in and out.
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "DispatchBase.h"
+#include "SlimLock.h"
 
 class CVariantStore {
  public:
@@ -26,7 +26,7 @@ class CVariantStore {
     std::wstring name;
     VARIANT value;
   };
-  std::mutex mutex_;
+  CSlimLock mutex_;
   std::vector<Entry> entries_;
 };
 

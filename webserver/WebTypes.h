@@ -1,6 +1,8 @@
 #pragma once
 // The server's own view of one HTTP exchange, free of the HTTP library, so that everything but the
 // connection layer compiles quickly and can be tested without a socket.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,10 +43,15 @@ struct CWebResponse {
   void SetText(int status, const std::string& text);
 };
 
-// Answers one request; called on a worker thread, never on the connection's own thread.
+// Takes the answer to a request; called exactly once, on any thread.
+using WebAnswer = std::function<void(CWebResponse&& response)>;
+
+// Answers requests. Handle is called on the connection's I/O thread: what can be answered without
+// waiting (a static file, an error) is answered before it returns, with no hand-off to another
+// thread; what waits (a page's script) is answered later from the thread that ran it.
 class IWebHandler {
  public:
-  virtual void Handle(const CWebRequest& request, CWebResponse& response) = 0;
+  virtual void Handle(const std::shared_ptr<const CWebRequest>& request, WebAnswer answer) = 0;
 
  protected:
   ~IWebHandler() = default;

@@ -8,19 +8,19 @@ CWorkerPool::CWorkerPool(unsigned threads) {
 
 CWorkerPool::~CWorkerPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     stopping_ = true;
   }
-  ready_.notify_all();
+  ready_.WakeAll();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void CWorkerPool::Post(std::function<void()> work) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<CSlimLock> lock(mutex_);
     queue_.push_back(std::move(work));
   }
-  ready_.notify_one();
+  ready_.WakeOne();
 }
 
 void CWorkerPool::Run() {
@@ -28,8 +28,8 @@ void CWorkerPool::Run() {
   for (;;) {
     std::function<void()> work;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      std::unique_lock<CSlimLock> lock(mutex_);
+      while (!stopping_ && queue_.empty()) ready_.Wait(lock);
       if (queue_.empty()) break;
       work = std::move(queue_.front());
       queue_.pop_front();

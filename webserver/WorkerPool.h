@@ -1,13 +1,13 @@
 #pragma once
-// A fixed set of threads that run page work, started once: a thread start costs about 10 ms under
-// Wine, far more than most requests. Each thread joins the multithreaded COM apartment, because
-// pages create their script engine on the thread that runs them.
-#include <condition_variable>
+// A fixed set of threads for work that would hold up a connection's thread (reading a large file),
+// started once: a thread start costs about 10 ms under Wine, far more than most requests. Each
+// thread joins the multithreaded COM apartment, as every thread of the server does.
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "SlimLock.h"
 
 class CWorkerPool {
  public:
@@ -21,8 +21,8 @@ class CWorkerPool {
  private:
   void Run();
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
+  CSlimLock mutex_;
+  CWakeCondition ready_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;

@@ -2,6 +2,7 @@
 # VantraWeb.exe (under Wine) against PHP's built-in development server (native) on the same pages,
 # with the same load generator (see bench/README.md).
 # usage: bench/webserver/run-bench.sh [build-dir] [requests]
+# The last rows ask both servers for a static file (body.json) the same way.
 # Installs Debian's apache2-utils (ab) and php-cli when missing. Each page is asked `requests`
 # times (default 3000) at concurrency 1 and 16 with keep-alive (php -S closes every connection
 # anyway), after 200 requests to warm up. Prints requests per second, median and 99th-percentile
@@ -77,7 +78,17 @@ for page in hello table api; do
     printf '\n'
   done
 done
+# A static file, which both servers send as it is.
+for c in 1 16; do
+  read -r ours o50 o99 ofail <<<"$(measure "http://127.0.0.1:$webport/body.json" "$c" static)"
+  read -r peer p50 p99 pfail <<<"$(measure "http://127.0.0.1:$phpport/body.json" "$c" static)"
+  printf '%-6s %3s | %8s %7s %7s | %8s %7s %7s | %8s %7s %7s | %5s %5s' static "$c" "$ours" "$o50" "$o99" \
+    - - - "$peer" "$p50" "$p99" "$(ratio "$ours" "$peer")" -
+  { [ "${ofail:-0}" != 0 ] || [ "${pfail:-0}" != 0 ]; } && printf '  (failed: vantra %s, php %s)' "$ofail" "$pfail"
+  printf '\n'
+done
 echo
+echo "Load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Bars: at concurrency 16 ours >= 0.5x php's requests/s on every page, and p99 under 1000 ms."
 curl -s "http://127.0.0.1:$webport/vapi.asp" -H 'Content-Type: application/json' --data-binary @"$site/body.json"; echo "  <- vapi.asp"
 curl -s "http://127.0.0.1:$webport/api.asp" -H 'Content-Type: application/json' --data-binary @"$site/body.json"; echo "  <- api.asp"

@@ -127,24 +127,46 @@ bool MakeLink(const std::wstring& target, const std::wstring& link, bool folder)
   return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST(HostileLinkTest, LinksOutOfTheFolderAreNotFollowed) {
-  CSite* site = SharedSite();
-  ASSERT_NE(site, nullptr);
-  TempFolder outside(L"vweb_outside");
-  std::wstring secret = outside.Path(L"secret.txt");
-  HANDLE file = CreateFileW(secret.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, "OUTSIDE-SECRET", 14, &written, nullptr);
-  CloseHandle(file);
-  site->Write("links/inside.txt", "inside\n");
-  if (!MakeLink(outside.path(), site->Root() + L"\\links\\out", true) ||
-      !MakeLink(secret, site->Root() + L"\\links\\file.txt", false))
-    GTEST_SKIP() << "no symbolic links can be made here";
-  for (const char* path : {"/links/out/secret.txt", "/links/file.txt"}) {
-    HttpReply reply = Fetch(site->Port(), "GET", path);
+// A site with a file outside its folder, whose text must never be served: "OUTSIDE-SECRET",
+// 14 bytes.
+class HostileLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_ = SharedSite();
+    ASSERT_NE(site_, nullptr);
+    secret_ = outside_.Path(L"secret.txt");
+    HANDLE file = CreateFileW(secret_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "OUTSIDE-SECRET", 14, &written, nullptr);
+    CloseHandle(file);
+  }
+  void ExpectNotFound(const char* path) {
+    HttpReply reply = Fetch(site_->Port(), "GET", path);
     EXPECT_EQ(reply.status, 404) << path;
     EXPECT_EQ(reply.body.find("OUTSIDE-SECRET"), std::string::npos) << path;
   }
-  EXPECT_EQ(Fetch(site->Port(), "GET", "/links/inside.txt").body, "inside\n");
+  CSite* site_ = nullptr;
+  TempFolder outside_{L"vweb_outside"};
+  std::wstring secret_;
+};
+
+TEST_F(HostileLinkTest, LinksOutOfTheFolderAreNotFollowed) {
+  site_->Write("links/inside.txt", "inside\n");
+  if (!MakeLink(outside_.path(), site_->Root() + L"\\links\\out", true) ||
+      !MakeLink(secret_, site_->Root() + L"\\links\\file.txt", false))
+    GTEST_SKIP() << "no symbolic links can be made here";
+  for (const char* path : {"/links/out/secret.txt", "/links/file.txt"}) ExpectNotFound(path);
+  EXPECT_EQ(Fetch(site_->Port(), "GET", "/links/inside.txt").body, "inside\n");
+}
+
+// A file already served (and so known to the server) that is then replaced by a link out of the
+// folder, with the same length as the file it replaces, is not found.
+TEST_F(HostileLinkTest, AServedFileReplacedByALinkOutIsNotFound) {
+  site_->Write("swap/page.txt", "inside-swap-14");
+  ASSERT_EQ(Fetch(site_->Port(), "GET", "/swap/page.txt").body, "inside-swap-14");
+  std::wstring served = site_->Root() + L"\\swap\\page.txt";
+  ASSERT_TRUE(DeleteFileW(served.c_str()));
+  if (!MakeLink(secret_, served, false)) GTEST_SKIP() << "no symbolic links can be made here";
+  ExpectNotFound("/swap/page.txt");
 }
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(StaticServingTest, Http10ClosesAfterTheAnswer) {
   EXPECT_NE(bytes.find("plain notes"), std::string::npos);
 }
 
+// Files are kept in memory between requests: an edit (here of the same size, within the same
+// second), a removal and a new file must each be seen by the very next request.
+TEST_F(StaticServingTest, EditsAreServedAtOnce) {
+  site_->Write("edited.txt", "first-AAAA");
+  EXPECT_EQ(Fetch(Port(), "GET", "/edited.txt").body, "first-AAAA");
+  EXPECT_EQ(Fetch(Port(), "GET", "/edited.txt").body, "first-AAAA");
+  site_->Write("edited.txt", "second-BBB");
+  EXPECT_EQ(Fetch(Port(), "GET", "/edited.txt").body, "second-BBB");
+  std::wstring path = site_->Root() + L"\\edited.txt";
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  EXPECT_EQ(Fetch(Port(), "GET", "/edited.txt").status, 404);
+  site_->Write("edited.txt", "third-CCCC");
+  EXPECT_EQ(Fetch(Port(), "GET", "/edited.txt").body, "third-CCCC");
+}
+
 TEST_F(StaticServingTest, EveryRequestHasOneAccessLogLine) {
   Fetch(Port(), "GET", "/notes.txt?logged=1");
   EXPECT_TRUE(site_->Server().WaitForLine("GET /notes.txt?logged=1 200 12 ", 5000));
