@@ -129,18 +129,21 @@ int CVm::SetupCall(GcFiber* f, uint32_t slot, unsigned count, bool* pushed) {
 }
 
 void CVm::CaptureTrace(GcFiber* f) {
-  trace_.clear();
-  for (size_t i = f->frames.size(); i-- > 0;) {
+  // Every throw takes a trace, caught or not: the lines of the last one are written over in
+  // place, so that a loop that throws and catches reuses their text instead of allocating it.
+  size_t n = 0;
+  for (size_t i = f->frames.size(); i-- > 0 && n < 50;) {
     const Frame& fr = f->frames[i];
     uint32_t file = 0, line = 0;
     prog_.LineOf(*fr.fn, fr.ipc, &file, &line);
-    TraceLine t;
+    if (n == trace_.size()) trace_.emplace_back();
+    TraceLine& t = trace_[n++];
     t.function = fr.fn->displayName;
     if (file < prog_.files.size()) t.file = prog_.files[file];
+    else t.file.clear();
     t.line = line;
-    trace_.push_back(std::move(t));
-    if (trace_.size() >= 50) break;
   }
+  trace_.resize(n);
   traceCaptured_ = true;
 }
 
