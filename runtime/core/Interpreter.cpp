@@ -31,6 +31,23 @@ std::mutex g_tableLock;
 inline bool IntOrDouble(const Value& v) { return unsigned(v.kind) - VK_INT <= 1u; }
 inline double NumberAsDouble(const Value& v) { return v.kind == VK_DOUBLE ? v.d : double(v.i); }
 
+// a != b: a class's operator "!=" when the left operand's class has one, else not Equals.
+int NotEqual(CVm& vm, const Value& a, const Value& b, bool* result) {
+  if (a.kind == VK_OBJECT) {
+    const ClassInfo* cls = static_cast<GcInstance*>(a.o)->cls;
+    auto it = cls->operatorByName.find(vm.NameConstant(u"!="));
+    if (it != cls->operatorByName.end()) {
+      Value r;
+      if (int st = vm.CallFunctionIndex(it->second, a, &b, 1, &r)) return st;
+      *result = Truthy(r);
+      return ST_OK;
+    }
+  }
+  if (int st = vm.Equals(a, b, result)) return st;
+  *result = !*result;
+  return ST_OK;
+}
+
 // The field that a member name reads or writes in this object, through the instruction's cache,
 // which the first object of each class fills; null when the name is no field (a property or
 // method) or the object is deleted, and the full lookup decides.
@@ -310,20 +327,36 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
   }
 // A comparison of two Ints, or of Ints and Doubles (as Doubles, NaN unordered), is done here;
 // any other pair by slow, which sets res from bv and cv.
+#define VM_COMPARE_VALUES(b, c, sym, slow)                                   \
+  bool res;                                                                  \
+  if (b.kind == VK_INT && c.kind == VK_INT) {                                \
+    res = b.i sym c.i;                                                       \
+  } else if (IntOrDouble(b) && IntOrDouble(c)) {                             \
+    res = NumberAsDouble(b) sym NumberAsDouble(c);                           \
+  } else {                                                                   \
+    Value bv = b, cv = c;                                                    \
+    VM_CHECK(slow);                                                          \
+  }
 #define VM_COMPARE(op, sym, slow)                                            \
   VM_CASE(OP_##op) {                                                         \
     const Value& b = R[B_];                                                  \
     const Value& c = R[C_];                                                  \
-    bool res;                                                                \
-    if (b.kind == VK_INT && c.kind == VK_INT) {                              \
-      res = b.i sym c.i;                                                     \
-    } else if (IntOrDouble(b) && IntOrDouble(c)) {                           \
-      res = NumberAsDouble(b) sym NumberAsDouble(c);                         \
-    } else {                                                                 \
-      Value bv = b, cv = c;                                                  \
-      VM_CHECK(slow);                                                        \
-    }                                                                        \
+    VM_COMPARE_VALUES(b, c, sym, slow)                                       \
     VM_TEST_RESULT(res);                                                     \
+  }
+// Compare and branch: the jump is taken when the result equals the sense in C; taken backwards
+// it closes a loop, which makes it a safe point.
+#define VM_COMPARE_JUMP(op, sym, slow)                                       \
+  VM_CASE(OP_##op) {                                                         \
+    const Value& b = R[A_];                                                  \
+    const Value& c = R[B_];                                                  \
+    VM_COMPARE_VALUES(b, c, sym, slow)                                       \
+    int32_t x = int32_t(*pc++);                                              \
+    if (res == (C_ != 0)) {                                                  \
+      pc += x;                                                               \
+      if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory()); \
+    }                                                                        \
+    VM_NEXT;                                                                 \
   }
 
   VM_LOAD();
@@ -502,28 +535,13 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         VM_NEXT;
       }
       VM_COMPARE(EQ, ==, Equals(bv, cv, &res))
-      VM_CASE(OP_NE) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool res;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = b.i != c.i;
-        } else {
-          Value bv = b, cv = c;
-          auto* in = bv.kind == VK_OBJECT ? static_cast<GcInstance*>(bv.o) : nullptr;
-          auto it = in ? in->cls->operatorByName.find(NameConstant(u"!=")) : std::unordered_map<uint32_t, uint32_t>::const_iterator();
-          if (in && it != in->cls->operatorByName.end()) {
-            VM_CHECK(CallFunctionIndex(it->second, bv, &cv, 1, &tmp));
-            res = Truthy(tmp);
-          } else {
-            VM_CHECK(Equals(bv, cv, &res));
-            res = !res;
-          }
-        }
-        VM_TEST_RESULT(res);
-      }
+      VM_COMPARE(NE, !=, NotEqual(*this, bv, cv, &res))
       VM_COMPARE(LT, <, Less(bv, cv, false, &res))
       VM_COMPARE(LE, <=, Less(bv, cv, true, &res))
+      VM_COMPARE_JUMP(JLT, <, Less(bv, cv, false, &res))
+      VM_COMPARE_JUMP(JLE, <=, Less(bv, cv, true, &res))
+      VM_COMPARE_JUMP(JEQ, ==, Equals(bv, cv, &res))
+      VM_COMPARE_JUMP(JNE, !=, NotEqual(*this, bv, cv, &res))
       VM_CASE(OP_NOT) R[A_] = Value::Bool(!Truthy(R[B_])); VM_NEXT;
       VM_CASE(OP_NEG) {
         const Value& b = R[B_];
@@ -850,6 +868,8 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #undef VM_ARITH
 #undef VM_INT_DIVIDE
 #undef VM_COMPARE
+#undef VM_COMPARE_VALUES
+#undef VM_COMPARE_JUMP
 }
 
 }  // namespace vantra

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"cycles.vantra", L"", "", 0, ""},
     ScriptCase{"garbage.vantra", L"", "", 0, ""},
     ScriptCase{"membercache.vantra", L"", "", 0, ""},
+    ScriptCase{"loops.vantra", L"", "", 0, ""},
     ScriptCase{"bigexit.vantra", L"", "", 2147483647, ""},
     ScriptCase{"includes.vantra", L"", "", 0, ""},
     ScriptCase{"prefixargs.vantra", L"", "", 0, ""},
