@@ -59,3 +59,7 @@ VX_OP(NEXT, AB_JUMP)       // A B +X   if R[A] has more: R[B] = next item; else 
 VX_OP(DELINDEX, AB)        // A B      remove R[B] from the array or map R[A]
 VX_OP(DELOBJ, A)           // A        dispose of the object R[A]
 VX_OP(FIBER, CALL)         // A B      R[A] = new fiber calling R[A](R[A+1..A+B])
+VX_OP(JLT, AB_JUMP)        // A B C +X if (R[A] < R[B]) == (C != 0): pc += int32(X)
+VX_OP(JLE, AB_JUMP)        // A B C +X the same with <=
+VX_OP(JEQ, AB_JUMP)        // A B C +X the same with ==
+VX_OP(JNE, AB_JUMP)        // A B C +X the same with !=

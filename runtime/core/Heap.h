@@ -80,6 +80,9 @@ class CHeap {
   // and the machine's memory check sees the request, so the hot path tests nothing new.
   std::atomic<bool> interrupt{false};
   size_t collections = 0;
+  // Wall-clock time of the collections, so a host can show how long a script stood still.
+  double longestPauseMs = 0;
+  double totalPauseMs = 0;
 
  private:
   GcObject* all_ = nullptr;

@@ -26,6 +26,42 @@ std::atomic<bool> g_tablesReady{false};
 bool g_trapAll = false;
 std::mutex g_tableLock;
 
+// Int and Double operands of arithmetic and comparisons, done here; any other kind (Money, Bool,
+// objects with operators) goes through the machine's full rules.
+inline bool IntOrDouble(const Value& v) { return unsigned(v.kind) - VK_INT <= 1u; }
+inline double NumberAsDouble(const Value& v) { return v.kind == VK_DOUBLE ? v.d : double(v.i); }
+
+// a != b: a class's operator "!=" when the left operand's class has one, else not Equals.
+int NotEqual(CVm& vm, const Value& a, const Value& b, bool* result) {
+  if (a.kind == VK_OBJECT) {
+    const ClassInfo* cls = static_cast<GcInstance*>(a.o)->cls;
+    auto it = cls->operatorByName.find(vm.NameConstant(u"!="));
+    if (it != cls->operatorByName.end()) {
+      Value r;
+      if (int st = vm.CallFunctionIndex(it->second, a, &b, 1, &r)) return st;
+      *result = Truthy(r);
+      return ST_OK;
+    }
+  }
+  if (int st = vm.Equals(a, b, result)) return st;
+  *result = !*result;
+  return ST_OK;
+}
+
+// The field that a member name reads or writes in this object, through the instruction's cache,
+// which the first object of each class fills; null when the name is no field (a property or
+// method) or the object is deleted, and the full lookup decides.
+inline Value* CachedField(GcInstance* in, uint32_t name, CallSiteCache& cache) {
+  if (in->deleted) return nullptr;
+  if (cache.cls != in->cls) {
+    auto f = in->cls->fieldByName.find(name);
+    if (f == in->cls->fieldByName.end()) return nullptr;
+    cache.cls = in->cls;
+    cache.field = f->second;
+  }
+  return cache.field < in->fields.size() ? &in->fields[cache.field] : nullptr;
+}
+
 void FillDispatch() {
   for (unsigned i = 0; i < 256; ++i)
     g_dispatch[i].store(g_trapAll ? g_trap : g_handlers[i], std::memory_order_relaxed);
@@ -110,18 +146,21 @@ int CVm::SetupCall(GcFiber* f, uint32_t slot, unsigned count, bool* pushed) {
 }
 
 void CVm::CaptureTrace(GcFiber* f) {
-  trace_.clear();
-  for (size_t i = f->frames.size(); i-- > 0;) {
+  // Every throw takes a trace, caught or not: the lines of the last one are written over in
+  // place, so that a loop that throws and catches reuses their text instead of allocating it.
+  size_t n = 0;
+  for (size_t i = f->frames.size(); i-- > 0 && n < 50;) {
     const Frame& fr = f->frames[i];
     uint32_t file = 0, line = 0;
     prog_.LineOf(*fr.fn, fr.ipc, &file, &line);
-    TraceLine t;
+    if (n == trace_.size()) trace_.emplace_back();
+    TraceLine& t = trace_[n++];
     t.function = fr.fn->displayName;
     if (file < prog_.files.size()) t.file = prog_.files[file];
+    else t.file.clear();
     t.line = line;
-    trace_.push_back(std::move(t));
-    if (trace_.size() >= 50) break;
   }
+  trace_.resize(n);
   traceCaptured_ = true;
 }
 
@@ -191,6 +230,39 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #define VM_DEFAULT default:
 #define VM_NEXT continue
 #endif
+// Enters a script function: the common call (no gathered parameters, room on the register
+// stack and in the frame list) is done here; any other goes through PushFrame, which grows the
+// stack and checks the depth. The caller's place is saved first either way.
+#define VM_ENTER(fnp, closurep, basep, resultp, countp)                      \
+  do {                                                                       \
+    const FunctionInfo* fn_ = (fnp);                                         \
+    uint32_t base_ = (basep);                                                \
+    unsigned count_ = (countp);                                              \
+    VM_SAVE();                                                               \
+    if (!(fn_->flags & FF_VARARGS) && f->frames.size() < f->frames.capacity() && \
+        f->frames.size() < limits_.maxFrames &&                             \
+        size_t(base_) + fn_->registers + 1 <= f->stack.size()) {             \
+      Value* r_ = f->stack.data() + base_;                                   \
+      unsigned kept_ = ((fn_->flags & FF_METHOD) ? 1 : 0) +                  \
+                       (count_ < fn_->params ? count_ : fn_->params);        \
+      for (unsigned i_ = kept_; i_ < fn_->registers; ++i_) r_[i_] = Value(); \
+      f->frames.emplace_back();                                              \
+      Frame& nf_ = f->frames.back();                                         \
+      nf_.fn = fn_;                                                          \
+      nf_.closure = (closurep);                                              \
+      nf_.pc = 0;                                                            \
+      nf_.ipc = 0;                                                           \
+      nf_.base = base_;                                                      \
+      nf_.result = (resultp);                                                \
+    } else {                                                                 \
+      st = PushFrame(f, fn_, (closurep), base_, (resultp), count_);          \
+      if (st != ST_OK) {                                                     \
+        VM_RELOAD();                                                         \
+        goto on_status;                                                      \
+      }                                                                      \
+    }                                                                        \
+    VM_LOAD();                                                               \
+  } while (0)
 // A comparison stores its Bool; when the next instruction is the JMPF or JMPT that tests it,
 // that jump is taken here too, which saves a dispatch in every loop condition.
 #define VM_TEST_RESULT(res)                                                  \
@@ -229,37 +301,62 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
       R[A_] = Value::Int(int64_t(uint64_t(b.i) sym uint64_t(c.i)));          \
       VM_NEXT;                                                               \
     }                                                                        \
-    if (b.kind == VK_DOUBLE && c.kind == VK_DOUBLE) {                        \
-      R[A_] = Value::Double(b.d sym c.d);                                    \
+    if (IntOrDouble(b) && IntOrDouble(c)) {                                  \
+      R[A_] = Value::Double(NumberAsDouble(b) sym NumberAsDouble(c));        \
       VM_NEXT;                                                               \
     }                                                                        \
     VM_ARITH_SLOW(op)                                                        \
   }
-// Division and remainder: only a positive Int divisor is done here; zero, negative divisors
-// and Doubles take Arith's rules.
-#define VM_INT_DIVIDE(op, sym)                                               \
+// Division and remainder: only a positive Int divisor is done here (and a division with a
+// Double, which IEEE arithmetic defines for every divisor); zero and negative Int divisors and
+// the remainder of Doubles take Arith's rules.
+#define VM_INT_DIVIDE(op, sym, doubles)                                      \
   VM_CASE(OP_##op) {                                                         \
     const Value& b = R[B_];                                                  \
     const Value& c = R[C_];                                                  \
-    if (b.kind == VK_INT && c.kind == VK_INT && c.i > 0) {                   \
-      R[A_] = Value::Int(b.i sym c.i);                                       \
+    if (b.kind == VK_INT && c.kind == VK_INT) {                              \
+      if (c.i > 0) {                                                         \
+        R[A_] = Value::Int(b.i sym c.i);                                     \
+        VM_NEXT;                                                             \
+      }                                                                      \
+    } else if (doubles && IntOrDouble(b) && IntOrDouble(c)) {                \
+      R[A_] = Value::Double(NumberAsDouble(b) / NumberAsDouble(c));          \
       VM_NEXT;                                                               \
     }                                                                        \
     VM_ARITH_SLOW(op)                                                        \
   }
-// A comparison of two Ints is done here; any other pair by slow, which sets res from bv and cv.
+// A comparison of two Ints, or of Ints and Doubles (as Doubles, NaN unordered), is done here;
+// any other pair by slow, which sets res from bv and cv.
+#define VM_COMPARE_VALUES(b, c, sym, slow)                                   \
+  bool res;                                                                  \
+  if (b.kind == VK_INT && c.kind == VK_INT) {                                \
+    res = b.i sym c.i;                                                       \
+  } else if (IntOrDouble(b) && IntOrDouble(c)) {                             \
+    res = NumberAsDouble(b) sym NumberAsDouble(c);                           \
+  } else {                                                                   \
+    Value bv = b, cv = c;                                                    \
+    VM_CHECK(slow);                                                          \
+  }
 #define VM_COMPARE(op, sym, slow)                                            \
   VM_CASE(OP_##op) {                                                         \
     const Value& b = R[B_];                                                  \
     const Value& c = R[C_];                                                  \
-    bool res;                                                                \
-    if (b.kind == VK_INT && c.kind == VK_INT) {                              \
-      res = b.i sym c.i;                                                     \
-    } else {                                                                 \
-      Value bv = b, cv = c;                                                  \
-      VM_CHECK(slow);                                                        \
-    }                                                                        \
+    VM_COMPARE_VALUES(b, c, sym, slow)                                       \
     VM_TEST_RESULT(res);                                                     \
+  }
+// Compare and branch: the jump is taken when the result equals the sense in C; taken backwards
+// it closes a loop, which makes it a safe point.
+#define VM_COMPARE_JUMP(op, sym, slow)                                       \
+  VM_CASE(OP_##op) {                                                         \
+    const Value& b = R[A_];                                                  \
+    const Value& c = R[B_];                                                  \
+    VM_COMPARE_VALUES(b, c, sym, slow)                                       \
+    int32_t x = int32_t(*pc++);                                              \
+    if (res == (C_ != 0)) {                                                  \
+      pc += x;                                                               \
+      if (x < 0 && heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory()); \
+    }                                                                        \
+    VM_NEXT;                                                                 \
   }
 
   VM_LOAD();
@@ -338,12 +435,28 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
       }
       VM_CASE(OP_GETMEMBER) {
         uint32_t x = *pc++;
+        const Value& o = R[B_];
+        if (o.kind == VK_OBJECT) {
+          auto* in = static_cast<GcInstance*>(o.o);
+          if (Value* slot = CachedField(in, x, fr->fn->callCache[size_t(ip - code)])) {
+            R[A_] = *slot;
+            VM_NEXT;
+          }
+        }
         VM_CHECK(GetMember(R[B_], x, prog_.constants[x].s, &tmp));
         R[A_] = tmp;
         VM_NEXT;
       }
       VM_CASE(OP_SETMEMBER) {
         uint32_t x = *pc++;
+        const Value& o = R[A_];
+        if (o.kind == VK_OBJECT) {
+          auto* in = static_cast<GcInstance*>(o.o);
+          if (Value* slot = CachedField(in, x, fr->fn->callCache[size_t(ip - code)])) {
+            *slot = R[B_];
+            VM_NEXT;
+          }
+        }
         Value v = R[B_];
         VM_CHECK(SetMember(R[A_], x, prog_.constants[x].s, v));
         VM_NEXT;
@@ -412,8 +525,8 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
       VM_ARITH(ADD, +)
       VM_ARITH(SUB, -)
       VM_ARITH(MUL, *)
-      VM_INT_DIVIDE(DIV, /)
-      VM_INT_DIVIDE(MOD, %)
+      VM_INT_DIVIDE(DIV, /, true)
+      VM_INT_DIVIDE(MOD, %, false)
       VM_CASE(OP_BAND) VM_CASE(OP_BOR) VM_CASE(OP_BXOR) VM_CASE(OP_SHL)
       VM_CASE(OP_SHR) {
         Value bv = R[B_], cv = R[C_];
@@ -422,28 +535,13 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         VM_NEXT;
       }
       VM_COMPARE(EQ, ==, Equals(bv, cv, &res))
-      VM_CASE(OP_NE) {
-        const Value& b = R[B_];
-        const Value& c = R[C_];
-        bool res;
-        if (b.kind == VK_INT && c.kind == VK_INT) {
-          res = b.i != c.i;
-        } else {
-          Value bv = b, cv = c;
-          auto* in = bv.kind == VK_OBJECT ? static_cast<GcInstance*>(bv.o) : nullptr;
-          auto it = in ? in->cls->operatorByName.find(NameConstant(u"!=")) : std::unordered_map<uint32_t, uint32_t>::const_iterator();
-          if (in && it != in->cls->operatorByName.end()) {
-            VM_CHECK(CallFunctionIndex(it->second, bv, &cv, 1, &tmp));
-            res = Truthy(tmp);
-          } else {
-            VM_CHECK(Equals(bv, cv, &res));
-            res = !res;
-          }
-        }
-        VM_TEST_RESULT(res);
-      }
+      VM_COMPARE(NE, !=, NotEqual(*this, bv, cv, &res))
       VM_COMPARE(LT, <, Less(bv, cv, false, &res))
       VM_COMPARE(LE, <=, Less(bv, cv, true, &res))
+      VM_COMPARE_JUMP(JLT, <, Less(bv, cv, false, &res))
+      VM_COMPARE_JUMP(JLE, <=, Less(bv, cv, true, &res))
+      VM_COMPARE_JUMP(JEQ, ==, Equals(bv, cv, &res))
+      VM_COMPARE_JUMP(JNE, !=, NotEqual(*this, bv, cv, &res))
       VM_CASE(OP_NOT) R[A_] = Value::Bool(!Truthy(R[B_])); VM_NEXT;
       VM_CASE(OP_NEG) {
         const Value& b = R[B_];
@@ -498,6 +596,17 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         bool pushed;
         uint32_t slot = fr->base + A_;
         if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
+        const Value& callee = R[A_];
+        if (callee.kind == VK_FUNCTION) {
+          auto* fo = static_cast<GcFunction*>(callee.o);
+          if (!fo->native) {
+            const FunctionInfo* fn = &prog_.functions[fo->function];
+            if (!(fn->flags & FF_METHOD)) {
+              VM_ENTER(fn, fo, slot + 1, slot, B_);
+              VM_NEXT;
+            }
+          }
+        }
         VM_CHECK(SetupCall(f, slot, B_, &pushed));
         if (pushed) VM_LOAD();
         VM_NEXT;
@@ -507,8 +616,7 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
         const FunctionInfo* fn = &prog_.functions[x];
         uint32_t slot = fr->base + A_;
         if (heap_.Bytes() > heap_.Threshold()) VM_CHECK(CheckMemory());
-        VM_CHECK(PushFrame(f, fn, nullptr, (fn->flags & FF_METHOD) ? slot : slot + 1, slot, B_));
-        VM_LOAD();
+        VM_ENTER(fn, nullptr, (fn->flags & FF_METHOD) ? slot : slot + 1, slot, B_);
         VM_NEXT;
       }
       VM_CASE(OP_CALLM) {
@@ -522,8 +630,7 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
           auto* in = static_cast<GcInstance*>(self.o);
           CallSiteCache& cache = fr->fn->callCache[size_t(ip - code)];
           if (cache.cls == in->cls && !in->deleted) {
-            VM_CHECK(PushFrame(f, cache.fn, nullptr, cache.isMethod ? slot : slot + 1, slot, B_));
-            VM_LOAD();
+            VM_ENTER(cache.fn, nullptr, cache.isMethod ? slot : slot + 1, slot, B_);
             VM_NEXT;
           }
           auto m = in->cls->methodByName.find(x);
@@ -756,10 +863,13 @@ int CVm::Execute(GcFiber* f, size_t stopDepth) {
 #undef VM_DEFAULT
 #undef VM_NEXT
 #undef VM_TEST_RESULT
+#undef VM_ENTER
 #undef VM_ARITH_SLOW
 #undef VM_ARITH
 #undef VM_INT_DIVIDE
 #undef VM_COMPARE
+#undef VM_COMPARE_VALUES
+#undef VM_COMPARE_JUMP
 }
 
 }  // namespace vantra

@@ -33,7 +33,10 @@ bool SameKey(const Value& a, const Value& b) {
     if (a.kind != b.kind) return false;
     auto* sa = static_cast<GcString*>(a.o);
     auto* sb = static_cast<GcString*>(b.o);
-    return sa == sb || sa->text == sb->text;
+    if (sa == sb) return true;
+    // Both hashes are known where a map compares keys: different hashes, different texts.
+    if (sa->hash && sb->hash && sa->hash != sb->hash) return false;
+    return sa->text == sb->text;
   }
   if (a.kind == VK_BOOL || b.kind == VK_BOOL) return a.kind == b.kind && a.b == b.b;
   int64_t ia, ib;

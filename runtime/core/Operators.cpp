@@ -77,6 +77,17 @@ int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
     if (it != in->cls->operatorByName.end()) return CallFunctionIndex(it->second, a0, &b0, 1, out);
     return Error("invalid operand object");
   }
+  if (op == OP_ADD && a0.kind == VK_STRING && b0.kind == VK_STRING) {
+    // Two strings (s = s + "x" in a loop): the result's text is made at its size and copied
+    // once. The new string counts its own bytes.
+    const std::u16string& left = static_cast<GcString*>(a0.o)->text;
+    const std::u16string& right = static_cast<GcString*>(b0.o)->text;
+    std::u16string text;
+    text.reserve(left.size() + right.size());
+    text.append(left).append(right);
+    *out = Str(std::move(text));
+    return ST_OK;
+  }
   if (op == OP_ADD && (a0.kind == VK_STRING || b0.kind == VK_STRING)) {
     // The right operand is copied and rooted before the left one's toString runs: that may
     // move or drop whatever the caller found it in.
@@ -88,7 +99,6 @@ int CVm::Arith(unsigned op, const Value& a0, const Value& b0, Value* out) {
     tempRoots.pop_back();
     if (st) return st;
     text += right;
-    heap_.Account(text.size() * 2);
     *out = Str(std::move(text));
     return ST_OK;
   }

@@ -14,10 +14,12 @@ namespace vantra {
 struct ClassInfo;
 struct FunctionInfo;
 
-// CALLM's memory of the method it found for a class (one per instruction word).
+// What a CALLM found for a class, or a GETMEMBER/SETMEMBER the field slot (one per instruction
+// word): while the object's class is the same, the name needs no looking up.
 struct CallSiteCache {
   const ClassInfo* cls = nullptr;
   const FunctionInfo* fn = nullptr;
+  uint32_t field = 0;
   bool isMethod = false;
 };
 

@@ -46,9 +46,18 @@ std::string Narrow(const std::u16string& text) {
 }
 
 std::u16string FormatInt(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-  return Widen(buf);
+  // Digits from the right, without the C library's formatting: numbers are turned into text
+  // by the million ("item" + i).
+  char16_t digits[24];
+  char16_t* end = digits + 24;
+  char16_t* p = end;
+  uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+  do {
+    *--p = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) *--p = u'-';
+  return std::u16string(p, end);
 }
 
 std::u16string FormatDouble(double d) {

@@ -1,6 +1,7 @@
 // Program start, native calls into the script, errors and the collector's roots.
 #include "Vm.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "ByteCodeFormat.h"
@@ -149,8 +150,13 @@ void CVm::MarkRoots() {
 }
 
 bool CVm::Collect() {
+  // The host's clock may be one that only waits advance: a pause is measured on the real one.
+  auto start = std::chrono::steady_clock::now();
   MarkRoots();
   size_t live = heap_.FinishCollection();
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  heap_.totalPauseMs += ms;
+  if (ms > heap_.longestPauseMs) heap_.longestPauseMs = ms;
   return live <= limits_.memoryLimit;
 }
 

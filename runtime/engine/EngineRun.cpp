@@ -1,5 +1,6 @@
 #include "EngineRun.h"
 
+#include <cstdio>
 #include <cwchar>
 
 namespace vantra {
@@ -25,6 +26,14 @@ int RunByteCode(const std::vector<uint8_t>& bytes, const std::vector<std::u16str
   vm.Load(std::move(program));
   int code = vm.Run(args);
   *error = vm.UncaughtReport();
+  // VANTRA_GC_STATS=1 reports the collector's work on standard error when the script ends.
+  if (GetEnvironmentVariableW(L"VANTRA_GC_STATS", value, 32) > 0 && value[0] == L'1') {
+    const CHeap& heap = vm.Heap();
+    char line[160];
+    snprintf(line, sizeof line, "gc: %u collections, longest pause %.2f ms, total %.1f ms\n",
+             unsigned(heap.collections), heap.longestPauseMs, heap.totalPauseMs);
+    host->WriteError(Widen(line));
+  }
   return code;
 }
 

@@ -1,8 +1,11 @@
-// The engines' operator new and delete: blocks of up to 4 KB come from size classes carved out of
-// large chunks and are kept on free lists for reuse; larger blocks go to the C run-time heap.
+// The engines' operator new and delete: blocks of up to 256 KB come from size classes carved out
+// of large chunks and are kept on free lists for reuse; larger blocks go to the C run-time heap.
 // A script makes and drops values by the million, and the process heap under Wine grows slower
 // with every freed block it holds (storing 40,000 strings of 1 KB took 23 s instead of 0.6 s),
-// so the engine does not hand it its small blocks. Chunks stay with the process until it ends.
+// so the engine does not hand it its small blocks. Blocks of tens of kilobytes (a text grown by
+// s = s + "x") fare worse there: under Wine each one came back as fresh pages, faulted in and
+// cleared by the kernel (s = s + "x" 50,000 times spent three quarters of its time there).
+// Chunks stay with the process until it ends.
 #include <windows.h>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +19,12 @@ constexpr size_t kHeader = 16;
 constexpr uint32_t kLarge = 0xFFFFFFFFu;
 
 // Block sizes, header included: steps of 16 up to 128, then four classes per doubling.
-constexpr size_t kClassSizes[] = {32,   48,   64,   80,   96,   112,  128,  160,  192,  224,  256,
-                                  320,  384,  448,  512,  640,  768,  896,  1024, 1280, 1536, 1792,
-                                  2048, 2560, 3072, 3584, 4096 + kHeader};
+constexpr size_t kClassSizes[] = {
+    32,    48,    64,    80,     96,     112,    128,    160,    192,    224,    256,
+    320,   384,   448,   512,    640,    768,    896,    1024,   1280,   1536,   1792,
+    2048,  2560,  3072,  3584,   4096 + kHeader,        5120,   6144,   7168,   8192,
+    10240, 12288, 14336, 16384,  20480,  24576,  28672,  32768,  40960,  49152,  57344,
+    65536, 81920, 98304, 114688, 131072, 163840, 196608, 229376, 262144 + kHeader};
 constexpr size_t kClassCount = sizeof(kClassSizes) / sizeof(kClassSizes[0]);
 constexpr size_t kLargestSmall = kClassSizes[kClassCount - 1] - kHeader;
 constexpr size_t kChunkBytes = 256 * 1024;
@@ -65,13 +71,15 @@ void* AllocateSmall(size_t bytes) {
     sc.free = sc.free->next;
   } else {
     if (static_cast<size_t>(sc.end - sc.bump) < size) {
-      char* chunk = static_cast<char*>(VirtualAlloc(nullptr, kChunkBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+      // The large classes take chunks of four blocks.
+      const size_t chunkBytes = size * 4 > kChunkBytes ? size * 4 : kChunkBytes;
+      char* chunk = static_cast<char*>(VirtualAlloc(nullptr, chunkBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
       if (!chunk) {
         ReleaseSRWLockExclusive(&g_lock);
         return nullptr;
       }
       sc.bump = chunk;
-      sc.end = chunk + kChunkBytes - kChunkBytes % size;
+      sc.end = chunk + chunkBytes - chunkBytes % size;
     }
     block = sc.bump;
     sc.bump += size;

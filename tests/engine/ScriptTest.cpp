@@ -3,6 +3,7 @@
 // what it says it prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "FileBytes.h"
@@ -68,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FixtureTest, ::testing::Values(
     ScriptCase{"callbacks.vantra", L"", "", 0, ""},
     ScriptCase{"numbers.vantra", L"", "", 0, ""},
     ScriptCase{"cycles.vantra", L"", "", 0, ""},
+    ScriptCase{"garbage.vantra", L"", "", 0, ""},
+    ScriptCase{"membercache.vantra", L"", "", 0, ""},
+    ScriptCase{"loops.vantra", L"", "", 0, ""},
     ScriptCase{"bigexit.vantra", L"", "", 2147483647, ""},
     ScriptCase{"includes.vantra", L"", "", 0, ""},
     ScriptCase{"prefixargs.vantra", L"", "", 0, ""},
@@ -150,6 +154,25 @@ TEST(Examples, EverySampleProgramPrintsWhatItsCommentSays) {
     EXPECT_EQ(expected, r.out) << name << "\n" << r.err;
     EXPECT_EQ(0u, r.exitCode) << name;
   }
+}
+
+// VANTRA_GC_STATS=1 adds one line on standard error: the collections that the script's garbage
+// caused, and a longest pause that is part of the total.
+TEST(CollectorStats, ReportedOnStandardErrorWhenAsked) {
+  std::wstring path = SourcePath("tests/engine/scripts/garbage.vantra");
+  SetEnvironmentVariableW(L"VANTRA_GC_STATS", L"1");
+  TProcessResult r = RunVrx(path);
+  SetEnvironmentVariableW(L"VANTRA_GC_STATS", nullptr);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(ExpectedOutput(FileBytes(path)), r.out);
+  unsigned collections = 0;
+  double longest = -1, total = -1;
+  ASSERT_EQ(3, sscanf(r.err.c_str(), "gc: %u collections, longest pause %lf ms, total %lf ms",
+                      &collections, &longest, &total)) << r.err;
+  EXPECT_GE(collections, 2u);
+  EXPECT_GE(longest, 0.0);
+  EXPECT_LE(longest, total + 0.1);  // the total is printed to one decimal
+  EXPECT_EQ(0u, r.exitCode);
 }
 
 }  // namespace

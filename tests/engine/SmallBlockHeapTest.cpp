@@ -14,12 +14,13 @@ struct Block {
   unsigned char fill;
 };
 
-// Allocates every size from 0 to 5000 (the small classes and the blocks beyond them), fills each
-// with its own byte, and frees every other one; reports the first fault it finds.
+// Allocates every size from 0 to 5000, then sizes growing by an eighth up to 300,000 (the small
+// classes, the large ones and the blocks beyond them), fills each with its own byte, and frees
+// every other one; reports the first fault it finds.
 std::string Churn(unsigned seed) {
   std::vector<Block> live;
   for (int round = 0; round < 3; ++round) {
-    for (size_t size = 0; size <= 5000; size += 1 + (seed + size) % 7) {
+    for (size_t size = 0; size <= 300000; size += size < 5000 ? 1 + (seed + size) % 7 : size / 8 + seed) {
       auto* p = static_cast<unsigned char*>(operator new(size));
       if (reinterpret_cast<uintptr_t>(p) % 16 != 0) return "block of " + std::to_string(size) + " not aligned to 16";
       unsigned char fill = static_cast<unsigned char>(seed * 31 + size);
@@ -52,6 +53,12 @@ TEST(SmallBlockHeap, EverySizeAlignedDistinctAndReused) {
   void* again = operator new(100);
   EXPECT_EQ(first, again);
   operator delete(again);
+  // So is a block of a large class (a text of 100,000 characters).
+  void* large = operator new(200000);
+  operator delete(large);
+  void* largeAgain = operator new(200000);
+  EXPECT_EQ(large, largeAgain);
+  operator delete(largeAgain);
   // Zero bytes is a block of its own, and deleting null does nothing.
   char* none = new char[0];
   EXPECT_NE(nullptr, none);

@@ -92,6 +92,21 @@ TEST(Interpreter, UncaughtThrowReportsMessageLineAndStack) {
       r.report);
 }
 
+// The trace of a caught throw two frames deep must leave nothing behind in the trace of a later
+// throw from one frame.
+TEST(Interpreter, RethrowFromTheHandlerReportsOnlyItsOwnStack) {
+  TAssembler a = ThrowingProgram(true);
+  TFunction& f = a.Chunk();
+  f.code.back() = Encode(OP_THROW, 0, 0, 0);  // the handler's RETNULL
+  TRunResult r = RunAsm(a);
+  EXPECT_EQ("caught: division by zero\n", r.output);
+  EXPECT_EQ(1, r.exitCode);
+  EXPECT_EQ(
+      "Uncaught exception: division by zero\n"
+      "    at C:\\test\\prog.vantra(5) in <chunk>\n",
+      r.report);
+}
+
 TEST(Interpreter, ThrowInsideCatchGoesToTheEnclosingHandler) {
   TAssembler a;
   TFunction& f = a.Chunk();

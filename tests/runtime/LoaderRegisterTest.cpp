@@ -56,6 +56,7 @@ const char* const kRegisterOperands[] = {
     "AB",   // DELINDEX
     "A",    // DELOBJ
     "A",    // FIBER (span A..A+B)
+    "AB", "AB", "AB", "AB",  // JLT JLE JEQ JNE
 };
 static_assert(sizeof(kRegisterOperands) / sizeof(kRegisterOperands[0]) == OP_COUNT,
               "every opcode states its register operands");
@@ -143,6 +144,13 @@ std::vector<TRegisterRow> RegisterRows() {
       {OP_NEXT, 'B', [](TFunction& f, unsigned r, unsigned p, const TRefs&) { f.OpX(OP_NEXT, 0, r - 1 + p, 0); }},
       AB(OP_DELINDEX, 'A'), AB(OP_DELINDEX, 'B'), AB(OP_DELOBJ, 'A'),
   };
+  for (unsigned op = OP_JLT; op <= OP_JNE; ++op) {
+    for (char operand : {'A', 'B'})
+      rows.push_back({op, operand, [op, operand](TFunction& f, unsigned r, unsigned p, const TRefs&) {
+                        unsigned edge = r - 1 + p;
+                        f.OpX(op, operand == 'A' ? edge : 0, operand == 'B' ? edge : 1, 0);
+                      }});
+  }
   for (unsigned op = OP_GETINDEX; op <= OP_LE; ++op) {
     if (op > OP_SETINDEX && op < OP_ADD) continue;
     for (char operand : {'A', 'B', 'C'}) rows.push_back(ABC(op, operand));

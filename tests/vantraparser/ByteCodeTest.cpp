@@ -221,6 +221,31 @@ TEST(VantraByteCode, TryHasAHandlerOverItsBody) {
   EXPECT_EQ(AOf(f->code[ret]), h.reg);
 }
 
+// A counted loop turns in three instructions: the body's add, the step, and one compare-and-
+// branch back against the limit, which is loaded once before the loop.
+TEST(VantraByteCode, CountedLoopEndsInOneCompareAndBranch) {
+  Result r;
+  CompileText("function f() { var s = 0; for (var i = 0; i < 1000000; i++) s += i; return s; }\nprint(f());\n", &r);
+  ASSERT_EQ(r.rc, 0) << r.status.Text();
+  const RFunction* f = FindFunction(r.module, "f");
+  ASSERT_TRUE(f);
+  int back = FindOp(*f, OP_JLT);
+  ASSERT_GE(back, 0);
+  EXPECT_EQ(FindOp(*f, OP_JLT, back + 2), -1);
+  EXPECT_EQ(COf(f->code[back]), 1u);  // jumps while the condition holds
+  int32_t offset = static_cast<int32_t>(f->code[back + 1]);
+  ASSERT_LT(offset, 0);
+  int top = back + 2 + offset;
+  std::vector<unsigned> turn;
+  for (int pc = top; pc < back; pc += OpHasX(OpOf(f->code[pc])) ? 2 : 1) turn.push_back(OpOf(f->code[pc]));
+  EXPECT_EQ(turn, (std::vector<unsigned>{OP_ADD, OP_ADDI}));
+  int limit = FindOp(*f, OP_LOADK);
+  ASSERT_GE(limit, 0);
+  EXPECT_LT(limit, top);
+  EXPECT_EQ(AOf(f->code[limit]), BOf(f->code[back]));
+  EXPECT_EQ(FindOp(*f, OP_JMPF), -1);
+}
+
 TEST(VantraByteCode, ReaderRefusesDamagedFiles) {
   Result r;
   CompileText("function f(a) { if (a) return 1; return 2; }\nprint(f(1));\n", &r);

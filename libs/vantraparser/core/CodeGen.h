@@ -205,7 +205,9 @@ class CodeGen {
   void MemberTo(Expr* e, FuncState* fs, unsigned dst);
   void BinaryTo(Expr* e, FuncState* fs, unsigned dst);
   void LogicalTo(Expr* e, FuncState* fs, unsigned dst);
-  void CondJump(Expr* e, FuncState* fs, bool jumpIf, std::vector<uint32_t>* jumps);
+  // limitReg, when not -1, holds the value of e->b (a loop's hoisted limit).
+  void CondJump(Expr* e, FuncState* fs, bool jumpIf, std::vector<uint32_t>* jumps, int limitReg = -1);
+  int HoistLoopLimit(Expr* cond, FuncState* fs);
   void CollectionTo(Expr* e, FuncState* fs, unsigned dst);
   void CallTo(Expr* e, FuncState* fs, unsigned dst);
   void NewTo(Expr* e, FuncState* fs, unsigned dst);

@@ -28,6 +28,17 @@ unsigned BinaryOpcode(uint8_t tokenKind, bool* swap) {
   }
 }
 
+// The compare-and-branch opcode of a comparison token, or OP_NOP for any other.
+unsigned CompareJumpOpcode(uint8_t tokenKind, bool* swap) {
+  switch (BinaryOpcode(tokenKind, swap)) {
+    case OP_LT: return OP_JLT;
+    case OP_LE: return OP_JLE;
+    case OP_EQ: return OP_JEQ;
+    case OP_NE: return OP_JNE;
+    default: return OP_NOP;
+  }
+}
+
 // A register holding the value: a local's own register, or a new temporary.
 unsigned CodeGen::ExprReg(Expr* e, FuncState* fs) {
   if (e->kind == E_NAME) {
@@ -220,7 +231,7 @@ void CodeGen::LogicalTo(Expr* e, FuncState* fs, unsigned dst) {
 }
 
 // Jumps (added to `jumps`) when the condition's truth equals jumpIf; falls through otherwise.
-void CodeGen::CondJump(Expr* e, FuncState* fs, bool jumpIf, std::vector<uint32_t>* jumps) {
+void CodeGen::CondJump(Expr* e, FuncState* fs, bool jumpIf, std::vector<uint32_t>* jumps, int limitReg) {
   SetLine(fs, e->line);
   if (e->kind == E_UNARY && e->op == P_NOT) {
     CondJump(e->a, fs, !jumpIf, jumps);
@@ -245,9 +256,31 @@ void CodeGen::CondJump(Expr* e, FuncState* fs, bool jumpIf, std::vector<uint32_t
     return;
   }
   unsigned mark = fs->freeReg;
-  unsigned r = ExprReg(e, fs);
-  jumps->push_back(EmitJump(fs, jumpIf ? OP_JMPT : OP_JMPF, r));
+  bool swap;
+  unsigned compare = e->kind == E_BINARY ? CompareJumpOpcode(e->op, &swap) : OP_NOP;
+  if (compare != OP_NOP) {
+    // One instruction compares and branches: no Bool is made only to be tested.
+    unsigned l = ExprReg(e->a, fs);
+    unsigned r = limitReg >= 0 ? static_cast<unsigned>(limitReg) : ExprReg(e->b, fs);
+    if (swap) std::swap(l, r);
+    jumps->push_back(EmitX(fs, Encode(compare, l, r, jumpIf ? 1 : 0), 0));
+  } else {
+    unsigned r = ExprReg(e, fs);
+    jumps->push_back(EmitJump(fs, jumpIf ? OP_JMPT : OP_JMPF, r));
+  }
   fs->freeReg = mark;
+}
+
+// A loop whose condition compares with a number written in it (i < 1000000) loads the number
+// once, into a hidden local of the loop's block, instead of on every turn. Returns its register,
+// or -1 when the condition has no such number.
+int CodeGen::HoistLoopLimit(Expr* cond, FuncState* fs) {
+  bool swap;
+  if (!cond || cond->kind != E_BINARY || CompareJumpOpcode(cond->op, &swap) == OP_NOP) return -1;
+  if (cond->b->kind != E_INT && cond->b->kind != E_DOUBLE) return -1;
+  unsigned reg = DeclareLocal(fs, Str{nullptr, 0}, 0, cond->line);
+  ExprTo(cond->b, fs, reg);
+  return static_cast<int>(reg);
 }
 
 void CodeGen::CollectionTo(Expr* e, FuncState* fs, unsigned dst) {

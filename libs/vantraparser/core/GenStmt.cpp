@@ -118,13 +118,24 @@ void CodeGen::LoopStatement(Stmt* s, FuncState* fs) {
     if (s->other->kind == S_VAR) VarStatement(s->other, fs, nullptr);
     else if (s->other->a) Discard(s->other->a, fs);
   }
+  // A for or while loop tests its condition after the body, entering through a jump to the
+  // test: each turn then ends in one conditional jump back instead of a test and a jump.
+  bool testAtEnd = s->kind != S_DO && s->a && s->a->kind != E_TRUE;
+  int limit = testAtEnd ? HoistLoopLimit(s->a, fs) : -1;
+  uint32_t toTest = testAtEnd ? EmitJump(fs, OP_JMP, 0) : 0;
   fs->loops.push_back(LoopContext{false, {}, {}});
   uint32_t top = static_cast<uint32_t>(fs->code.size());
   std::vector<uint32_t> exits;
-  if (s->kind != S_DO && s->a) CondJump(s->a, fs, false, &exits);
+  if (s->kind != S_DO && s->a && !testAtEnd) CondJump(s->a, fs, false, &exits);
   if (s->body) Statement(s->body, fs);
   uint32_t continueTarget = static_cast<uint32_t>(fs->code.size());
-  if (s->kind == S_DO) {
+  if (testAtEnd) {
+    if (s->kind == S_FOR && s->b) Discard(s->b, fs);
+    PatchHere(fs, toTest);
+    std::vector<uint32_t> back;
+    CondJump(s->a, fs, true, &back, limit);
+    for (uint32_t x : back) PatchTo(fs, x, top);
+  } else if (s->kind == S_DO) {
     SetLine(fs, s->a ? s->a->line : s->line);
     if (s->a) {
       std::vector<uint32_t> back;
