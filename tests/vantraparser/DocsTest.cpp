@@ -184,7 +184,7 @@ TEST(VantraDocs, CompletionShowsTheDocumentsParameterLists) {
   std::vector<DocItem> methods = DocItems(doc, "### 7.6", "```vantra");
   EXPECT_EQ(methods.size(), vantra::kCollectionMethodCount);
   for (const DocItem& item : methods) {
-    uint8_t on = item.receiver == "a" ? vantra::kOnArray : vantra::kOnMap;
+    uint8_t on = item.receiver == "a" ? vantra::kOnArray : item.receiver == "s" ? vantra::kOnString : vantra::kOnMap;
     bool found = false;
     for (unsigned i = 0; i < vantra::kCollectionMethodCount; ++i) {
       const vantra::CollectionMethod& m = vantra::kCollectionMethods[i];

@@ -129,12 +129,14 @@ const BuiltinSignature kBuiltinSignatures[] = {
 const unsigned kBuiltinSignatureCount = sizeof(kBuiltinSignatures) / sizeof(kBuiltinSignatures[0]);
 
 const CollectionMethod kCollectionMethods[] = {
+    {u"endsWith", u"t", kOnString},
     {u"filter", u"f", kOnArray},
     {u"has", u"key", kOnMap},
     {u"indexOf", u"value[, start]", kOnArray},
     {u"insert", u"i, value", kOnArray},
     {u"join", u"[sep]", kOnArray},
     {u"keys", u"", kOnMap},
+    {u"lower", u"", kOnString},
     {u"map", u"f", kOnArray},
     {u"pop", u"", kOnArray},
     {u"push", u"values...", kOnArray},
@@ -142,6 +144,10 @@ const CollectionMethod kCollectionMethods[] = {
     {u"removeAt", u"i", kOnArray},
     {u"slice", u"start[, end]", kOnArray},
     {u"sort", u"[compare]", kOnArray},
+    {u"split", u"sep", kOnString},
+    {u"startsWith", u"t", kOnString},
+    {u"trim", u"", kOnString},
+    {u"upper", u"", kOnString},
     {u"values", u"", kOnMap},
 };
 

@@ -11,7 +11,7 @@ struct BuiltinSignature {
   const char16_t* params;  // "s, start[, length]": optional parts in brackets, "values..." any number
 };
 
-enum CollectionKind : uint8_t { kOnArray = 1, kOnMap = 2 };
+enum CollectionKind : uint8_t { kOnArray = 1, kOnMap = 2, kOnString = 4 };
 
 struct CollectionMethod {
   const char16_t* name;

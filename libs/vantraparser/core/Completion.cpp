@@ -158,6 +158,9 @@ class CCompleter {
     } else if (type == CONV_MAP || (!type && init && init->kind == E_MAP)) {
       r.kind = Receiver::kCollection;
       r.collection = kOnMap;
+    } else if (type == CONV_STRING || (!type && init && init->kind == E_STRING)) {
+      r.kind = Receiver::kCollection;
+      r.collection = kOnString;
     } else if (!type && init && init->kind == E_NEW && init->name.n) {
       const CompletionDecl* d = program_.Resolve(scope, Text(init->name));
       if (d && d->kind == CK_CLASS) {
