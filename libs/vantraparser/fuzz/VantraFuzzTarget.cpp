@@ -1,6 +1,6 @@
 // libFuzzer target for the portable language core: the input's bytes are UTF-16 code units of
-// a script (or, when the first unit is odd, of a page). Whatever the text, compiling and finding
-// definitions must neither crash nor hang, and byte code that the compiler accepts must pass
+// a script (or, when the first unit is odd, of a page). Whatever the text, compiling, finding
+// definitions and following names from a place must neither crash nor hang, and byte code that the compiler accepts must pass
 // the reader's full check of the format.
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "ByteCodeReader.h"
 #include "Compiler.h"
 #include "Definitions.h"
+#include "Navigate.h"
 #include "SourceLoader.h"
 
 using namespace vantra;
@@ -69,5 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.text = loader.text;
   std::vector<Definition> found;
   FindDefinitions(path, u"main", &again, &found);
+  // A few places spread over the text, the first lines where most names stand.
+  std::vector<Reference> uses;
+  for (uint32_t line = 1; line <= 3; ++line) {
+    uint32_t column = 1 + static_cast<uint32_t>(size % 17) * line;
+    DefinitionAt(path, line, column, {}, &again, &found);
+    ReferencesAt(path, line, column, {}, &again, &uses);
+  }
   return 0;
 }
