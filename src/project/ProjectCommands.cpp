@@ -31,7 +31,11 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified, bool e
     case IDM_COMPILE:
       return static_cast<OLECMDF>(hasDefault && !web ? enabled : supported);
     case IDM_TOGGLE_BREAKPOINT:
+    case IDM_GO_TO_DEFINITION:
+    case IDM_FIND_REFERENCES:
       return static_cast<OLECMDF>(editing ? enabled : supported);
+    case IDM_FIND_IN_FILES:
+      return static_cast<OLECMDF>(enabled);
   }
   return static_cast<OLECMDF>(0);
 }
@@ -89,6 +93,12 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
       return StartWithoutDebugging();
     case IDM_TOGGLE_BREAKPOINT:
       return ToggleBreakpointAtCaret();
+    case IDM_GO_TO_DEFINITION:
+      return GoToDefinitionAtCaret();
+    case IDM_FIND_REFERENCES:
+      return FindAllReferences();
+    case IDM_FIND_IN_FILES:
+      return FindInFiles();
   }
   return E_NOTIMPL;
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8AndF9) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9AndTheSearchKeys) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[7] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 6);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 6);
+  ACCEL entries[10] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 9);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 9);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -24,8 +24,11 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8AndF9) {
       {flags | FSHIFT, 'O', 40005},
       {FVIRTKEY | FNOINVERT, VK_F8, 40017},
       {FVIRTKEY | FNOINVERT, VK_F9, 40018},
+      {FVIRTKEY | FNOINVERT, VK_F12, 40040},
+      {FVIRTKEY | FSHIFT | FNOINVERT, VK_F12, 40041},
+      {flags | FSHIFT, 'F', 40042},
   };
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);
@@ -103,6 +106,15 @@ TEST_F(AcceleratorKeys, F9TogglesABreakpointWithoutModifiers) {
   // Ctrl+F9 and Shift+F9 are not the toggle; F9 alone is.
   EXPECT_EQ(Press(VK_F9, true), 0u);
   EXPECT_EQ(Press(VK_F9, false, true), 0u);
+}
+
+TEST_F(AcceleratorKeys, F12GoesToTheDefinitionAndShiftF12FindsReferences) {
+  EXPECT_EQ(Press(VK_F12, false), MAKEWPARAM(40040, 1));
+  EXPECT_EQ(Press(VK_F12, false, true), MAKEWPARAM(40041, 1));
+  EXPECT_EQ(Press(VK_F12, true), 0u);
+  EXPECT_EQ(Press('F', true, true), MAKEWPARAM(40042, 1));
+  // Ctrl+F alone stays the editor's own find.
+  EXPECT_EQ(Press('F', true), 0u);
 }
 
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {

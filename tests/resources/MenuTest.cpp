@@ -85,7 +85,7 @@ void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
   DestroyMenu(menu);
 }
 
-TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
+TEST(MenuTest, MainMenuHasFileProjectSearchAndViewPopups) {
   ExpectMenu(IDR_MAINMENU,
              {{L"&File",
                {{40003, L"&New Project...\tCtrl+Shift+N"},
@@ -107,6 +107,11 @@ TEST(MenuTest, MainMenuHasFileProjectAndViewPopups) {
                 kSeparator,
                 {40004, L"&Add File..."},
                 {40010, L"&New File..."}}},
+              {L"&Search",
+               {{40040, L"Go to &Definition\tF12"},
+                {40041, L"Find All &References\tShift+F12"},
+                kSeparator,
+                {40042, L"Find in &Files...\tCtrl+Shift+F"}}},
               {L"&View",
                {{40015, L"&Options"}, kSeparator, {40016, L"&Problems"}, {40017, L"&Next Problem\tF8"}}}});
 }
