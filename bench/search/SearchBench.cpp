@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DecodeText.h"
 #include "FileSearch.h"
 
 namespace {
@@ -65,6 +66,31 @@ void Run(const std::vector<const wchar_t*>& paths, const wchar_t* word, bool who
          SUCCEEDED(hr) ? "" : "  FAILED");
 }
 
+// Where the time goes: the files read alone, then read and decoded, without matching.
+void Parts(const std::vector<const wchar_t*>& paths) {
+  std::vector<char> buffer(1 << 20);
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  for (const wchar_t* path : paths) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD read = 0;
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr);
+    CloseHandle(file);
+  }
+  QueryPerformanceCounter(&end);
+  const double readOnly = Seconds(start, end);
+  QueryPerformanceCounter(&start);
+  for (const wchar_t* path : paths) {
+    wchar_t* text = nullptr;
+    UINT32 length = 0;
+    if (SUCCEEDED(ReadTextFile(path, &text, &length))) free(text);
+  }
+  QueryPerformanceCounter(&end);
+  printf("  parts: open + read + close %.3f s; read and decode %.3f s\n", readOnly, Seconds(start, end));
+
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -92,5 +118,6 @@ int wmain(int argc, wchar_t** argv) {
   Run(list, L"needle", true, true);
   Run(list, L"Needle", false, true);
   Run(list, L"nowhere", false, false);
+  Parts(list);
   return 0;
 }
