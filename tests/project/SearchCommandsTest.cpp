@@ -153,16 +153,16 @@ TEST_F(SearchCommandsTest, FindInFilesReadsTheUnsavedTabAndHonoursTheOptions) {
     std::vector<std::wstring> rows;
   } cases[] = {
       {L"needle", false, false,
-       {L"1 matching lines in 1 files (2 files searched)", L"lib.vantra(4): // unsaved Needle"}},
+       {L"1 matching line in 1 file (2 files searched)", L"lib.vantra(4): // unsaved Needle"}},
       {L"needle", false, true, {L"0 matching lines in 0 files (2 files searched)"}},
       {L"helper", false, false,
        {L"4 matching lines in 2 files (2 files searched)", L"lib.vantra(1): function helper(n) {",
         L"lib.vantra(2): return n * 2;  // Helper, helpers", L"main.vantra(4): var total = helper(items);",
         L"main.vantra(5): return total + helper(0);"}},
       {L"Helper", true, true,
-       {L"1 matching lines in 1 files (2 files searched)", L"lib.vantra(2): return n * 2;  // Helper, helpers"}},
+       {L"1 matching line in 1 file (2 files searched)", L"lib.vantra(2): return n * 2;  // Helper, helpers"}},
       {L"helpers", true, false,
-       {L"1 matching lines in 1 files (2 files searched)", L"lib.vantra(2): return n * 2;  // Helper, helpers"}},
+       {L"1 matching line in 1 file (2 files searched)", L"lib.vantra(2): return n * 2;  // Helper, helpers"}},
   };
   // The files in the project's own order.
   for (const Case& c : cases) EXPECT_EQ(Search(c.text, c.wholeWord, c.matchCase), c.rows) << c.text;
@@ -199,7 +199,7 @@ TEST_F(SearchCommandsTest, CtrlShiftFAsksInItsDialogFromTheKeyboard) {
   EXPECT_EQ(L"helper", offered);
   EXPECT_TRUE(emptyRefused);
   ASSERT_TRUE(PumpUntil([&] { return !project->IsSearching(); }));
-  EXPECT_EQ((std::vector<std::wstring>{L"4 matching lines in 1 files (2 files searched)",
+  EXPECT_EQ((std::vector<std::wstring>{L"4 matching lines in 1 file (2 files searched)",
                                        L"main.vantra(2): var total = 1;", L"main.vantra(4): var total = helper(items);",
                                        L"main.vantra(5): return total + helper(0);", L"main.vantra(7): println(total);"}),
             Rows(project->FindResultsTab()));

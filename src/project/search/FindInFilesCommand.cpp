@@ -92,8 +92,9 @@ void CVantraProject::OnSearchDone(LPARAM lParam) {
   m_findResults.Clear();
   wchar_t note[200];
   const int hits = results->HitCount();
-  int length = swprintf(note, ARRAYSIZE(note), L"%d matching lines in %d files (%d files searched)", hits,
-                        results->MatchingFiles(), results->FileCount());
+  const int matching = results->MatchingFiles(), searched = results->FileCount();
+  int length = swprintf(note, ARRAYSIZE(note), L"%d matching line%ls in %d file%ls (%d file%ls searched)", hits,
+                        hits == 1 ? L"" : L"s", matching, matching == 1 ? L"" : L"s", searched, searched == 1 ? L"" : L"s");
   if (length > 0 && results->Unreadable())
     length += swprintf(note + length, ARRAYSIZE(note) - length, L"; %d could not be read", results->Unreadable());
   if (length > 0 && hits > kMaxRowsShown)
