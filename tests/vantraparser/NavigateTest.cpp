@@ -135,7 +135,13 @@ class NavigateTest : public ::testing::Test {
     HRESULT hr = VpDefinitionAt(PathOf(at.file).c_str(), line, column, files.data(), static_cast<unsigned>(files.size()),
                                 texts.data(), static_cast<unsigned>(texts.size()), &list);
     EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr) || !list) return out;
+    return FAILED(hr) ? out : Read(list);
+  }
+
+  // "file:line" of each definition in a list, which is released.
+  static std::vector<std::string> Read(IVantraDefinitionList* list) {
+    std::vector<std::string> out;
+    if (!list) return out;
     for (unsigned i = 0; i < list->Count(); ++i) {
       RStr file = 0;
       unsigned defLine = 0;
@@ -256,6 +262,15 @@ TEST_F(NavigateTest, ReferencesAreUsesOfTheSameSymbolAcrossTheProject) {
     for (const auto& part : c.parts) expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(References(c.at), expected) << c.at.file << " " << c.at.word << " #" << c.at.occurrence;
   }
+}
+
+// A global declared in two files is not one place: every definition is listed, as by name.
+TEST_F(NavigateTest, AGlobalDeclaredTwiceListsBoth) {
+  WriteText(dir.Path(L"twice.vantra"), "#include \"lib.vantra\"\nfunction helper() { }\nhelper();\n");
+  const std::wstring twice = dir.Path(L"twice.vantra");
+  IVantraDefinitionList* defs = nullptr;
+  ASSERT_EQ(VpDefinitionAt(twice.c_str(), 3, 1, nullptr, 0, nullptr, 0, &defs), S_OK);
+  EXPECT_EQ(Read(defs), (std::vector<std::string>{"lib.vantra:12", "twice.vantra:2"}));
 }
 
 TEST_F(NavigateTest, NothingKnownGivesEmptyLists) {

@@ -37,7 +37,7 @@ int32_t DefinitionAt(const std::u16string& file, uint32_t line, uint32_t column,
   const SymbolUse* use;
   int32_t rc = IndexAndFind(file, line, column, others, loader, &index, &full, &use);
   if (rc < 0) return rc;
-  if (use) {
+  if (use && !index.Symbol(use->symbol).ambiguous) {
     const SymbolInfo& symbol = index.Symbol(use->symbol);
     out->push_back(Definition{index.Files()[symbol.file]->path, symbol.line, symbol.type});
     return 0;

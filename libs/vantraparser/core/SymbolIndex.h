@@ -29,6 +29,8 @@ struct SymbolInfo {
   ClassInfo* valueClass;    // the class of the value it holds, when a `new` says so
   ClassInfo* members;       // a class: its own entry
   bool isScope;             // a namespace, class or enum: `X.name` names a member of it
+  bool ambiguous;           // a global declared more than once (a clash, or files that do not
+                            // include each other): only the look-up by name lists them all
   std::u16string qualified; // globals: the name with its namespaces
 };
 

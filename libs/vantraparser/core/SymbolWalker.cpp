@@ -43,7 +43,10 @@ void SymbolWalker::Run() {
 uint32_t SymbolWalker::DeclareGlobal(const Str& name, uint32_t line, const char16_t* type, bool isScope) {
   std::u16string qualified = prefixes_.back() + Text(name);
   auto it = ix_->globals_.find(qualified);
-  if (it != ix_->globals_.end()) {  // declared again (a partial class, a namespace reopened)
+  if (it != ix_->globals_.end()) {  // declared again
+    SymbolInfo& first = ix_->symbols_[it->second];
+    // A namespace may be reopened; anything else declared twice has two places to go to.
+    if (!(isScope && first.isScope && !first.members && type == first.type)) first.ambiguous = true;
     Use(name, it->second);
     return it->second;
   }
