@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of VantraStudio's start page (a recent project and a missing one listed) and
-# with a sample project open (an error typed, the completion list, the signature tip), in the
-# light and dark theme at 96 and 144 DPI:
+# with a sample project open (an error typed, the completion list, the signature tip, its
+# Problems, Find in Files and References panes), in the light and dark theme at 96 and 144 DPI:
 # tools/screenshots.sh [build-dir] [out-dir]. Needs a build (./run.sh or ./test.sh).
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,6 +73,17 @@ for dpi in 96 144; do
     xdotool type --delay 20 'mo'; xdotool key Tab; xdotool type --delay 20 '(1, '; sleep 1.5
     import -window root "$out/signature-$name-$dpi.png"
     echo "$out/signature-$name-$dpi.png"
+    # Find in Files for "names": its dialog, then the "Find Results" tab.
+    xdotool key ctrl+shift+f; sleep 1; xdotool type --delay 20 'names'; sleep 0.5
+    import -window root "$out/find-dialog-$name-$dpi.png"
+    echo "$out/find-dialog-$name-$dpi.png"
+    xdotool key Return; sleep 2.5
+    import -window root "$out/find-results-$name-$dpi.png"
+    echo "$out/find-results-$name-$dpi.png"
+    # The first result opens with the caret on "names"; Shift+F12 lists its references.
+    xdotool key Down Return; sleep 1; xdotool key shift+F12; sleep 2
+    import -window root "$out/references-$name-$dpi.png"
+    echo "$out/references-$name-$dpi.png"
     wineserver -k 2>/dev/null; wait $program
   done
 done

@@ -146,3 +146,47 @@ VPAPI VpCompleteInTexts(const wchar_t* file, unsigned int offset, const VpSource
 typedef HRESULT(STDAPICALLTYPE* CompleteInTextsOperation)(const wchar_t* file, unsigned int offset,
                                                           const VpSourceText* texts, unsigned int count,
                                                           IVantraCompletionList** list);
+
+// {3c5e2a71-9d04-4b6f-8e2a-0f7b6d1c4e93}
+inline constexpr IID IID_IVantraReferenceList = {0x3c5e2a71, 0x9d04, 0x4b6f, {0x8e, 0x2a, 0x0f, 0x7b, 0x6d, 0x1c, 0x4e, 0x93}};
+
+// The uses of one symbol found by ordinal 11. Slot 0 answers IUnknown and this interface.
+struct IVantraReferenceList : public IUnknown {
+  // 3: the number of uses (the value itself, not an HRESULT).
+  STDMETHOD_(unsigned int, Count)() PURE;
+  // 4: one use: the file's full path, the line and column (both from 1; the column counts UTF-16
+  // units), the name's length and the text of its whole line. The texts are owned by the list.
+  STDMETHOD(GetReference)(unsigned int index, const wchar_t** file, unsigned int* line, unsigned int* column,
+                          unsigned int* length, const wchar_t** lineText) PURE;
+};
+
+// Ordinal 10: the definition of the name at `line` and `column` (both from 1) of `file`, as the
+// program's scopes see it: a local variable, parameter, catch or loop variable gives its own
+// declaration in that function (an inner declaration hides an outer one, a function inside a
+// function sees the locals around it); a member after `obj.` gives the member of obj's class when
+// the class is known (`new C`, `this`, `super`, a static `C.name`, inherited members included);
+// a global gives its declaration. Anywhere else every definition of the word there, as ordinal 6
+// lists them. Names are resolved over `file`, the `fileCount` other files (a project's files; may
+// be none) and every file they include; `texts` stand in for the files of their paths as in
+// ordinal 6. On success *list holds one reference (possibly an empty list).
+VPAPI VpDefinitionAt(const wchar_t* file, unsigned int line, unsigned int column, const wchar_t* const* files,
+                     unsigned int fileCount, const VpSourceText* texts, unsigned int count,
+                     IVantraDefinitionList** list);
+
+typedef HRESULT(STDAPICALLTYPE* DefinitionAtOperation)(const wchar_t* file, unsigned int line, unsigned int column,
+                                                       const wchar_t* const* files, unsigned int fileCount,
+                                                       const VpSourceText* texts, unsigned int count,
+                                                       IVantraDefinitionList** list);
+
+// Ordinal 11: every use of the symbol at `line` and `column` of `file`, resolved as ordinal 10
+// does (not a text match: a local hides a global of the same name, a member is counted only where
+// its class is known), its declaration included, over the same files. By file, then by place. An
+// empty list when no symbol is known there.
+VPAPI VpFindReferences(const wchar_t* file, unsigned int line, unsigned int column, const wchar_t* const* files,
+                       unsigned int fileCount, const VpSourceText* texts, unsigned int count,
+                       IVantraReferenceList** list);
+
+typedef HRESULT(STDAPICALLTYPE* FindReferencesOperation)(const wchar_t* file, unsigned int line, unsigned int column,
+                                                         const wchar_t* const* files, unsigned int fileCount,
+                                                         const VpSourceText* texts, unsigned int count,
+                                                         IVantraReferenceList** list);

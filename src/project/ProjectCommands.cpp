@@ -32,7 +32,11 @@ OLECMDF StatusOf(DWORD command, bool hasDefault, bool web, bool modified, bool e
       return static_cast<OLECMDF>(hasDefault && !web ? enabled : supported);
     case IDM_TOGGLE_BREAKPOINT:
     case IDM_COMPLETE_WORD:
+    case IDM_GO_TO_DEFINITION:
+    case IDM_FIND_REFERENCES:
       return static_cast<OLECMDF>(editing ? enabled : supported);
+    case IDM_FIND_IN_FILES:
+      return static_cast<OLECMDF>(enabled);
   }
   return static_cast<OLECMDF>(0);
 }
@@ -92,6 +96,12 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
       return ToggleBreakpointAtCaret();
     case IDM_COMPLETE_WORD:
       return IsEditingFile() && m_completion ? m_completion->Open() : S_FALSE;
+    case IDM_GO_TO_DEFINITION:
+      return GoToDefinitionAtCaret();
+    case IDM_FIND_REFERENCES:
+      return FindAllReferences();
+    case IDM_FIND_IN_FILES:
+      return FindInFiles();
   }
   return E_NOTIMPL;
 }

@@ -16,6 +16,7 @@ CVantraProject::CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree)
 
 CVantraProject::~CVantraProject() {
   m_checker.Stop();
+  delete m_searchJob;
   delete m_problems;
   if (m_pane) m_pane->Release();
   delete m_tabStrip;
@@ -46,8 +47,14 @@ HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {
   return QueryWindowInterface(iid, object);
 }
 
-void CVantraProject::OnFinalDestroy(HWND) {
+void CVantraProject::OnFinalDestroy(HWND window) {
   m_checker.Stop();
+  delete m_searchJob;
+  m_searchJob = nullptr;
+  // An answer already posted would be lost with the window's queue.
+  MSG pending;
+  while (PeekMessageW(&pending, window, kSearchDoneMessage, kSearchDoneMessage, PM_REMOVE))
+    delete reinterpret_cast<CSearchResults*>(pending.lParam);
   m_webServer.Stop();  // the server belongs to this window: closing the project ends it
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   delete m_completion;
@@ -164,6 +171,7 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
     case PANE_NOTIFY_ACTIVATE: {
       const PANE_ACTIVATE_NOTIFY* activated = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
       if (activated->tab == m_problemsTab) GoToProblem(static_cast<int>(activated->data));
+      else OpenResultRow(activated->tab, activated->data);
       break;
     }
     case PANE_NOTIFY_LAYOUT: {
@@ -264,6 +272,9 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       break;
     case kWebServerLineMessage:
       ShowWebServerLine(reinterpret_cast<wchar_t*>(lParam));
+      break;
+    case kSearchDoneMessage:
+      OnSearchDone(lParam);
       break;
     case WM_MOUSEMOVE:
       if (m_tabStrip && m_tabStrip->TrackHover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) InvalidateTabStrip();

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <docobj.h>
+#include <vector>
 #include "BaseUnknown.h"
 #include "BaseWindow.h"
 #include "BottomPane.h"
@@ -12,11 +13,13 @@
 #include "ProjectCompilerDlg.h"
 #include "KorrelCore.h"
 #include "LocalWebServer.h"
+#include "PlaceList.h"
 #include "ProjectFile.h"
 #include "SyntaxChecker.h"
 #include "SyntaxColouring.h"
 #include "Scrivel.h"
 #include "ProjectTabs.h"
+#include "SearchJob.h"
 #include "TabStrip.h"
 #include "TNamedMap.h"
 #include "TRStrMap.h"
@@ -127,6 +130,31 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void ShowStatusText(const wchar_t* text);
   // The parser library's find-definitions operation; tests put a stand-in in its place.
   void SetDefinitionFinder(FindDefinitionsOperation find) { m_findDefinitions = find; }
+  // F12 (Search > Go to Definition): the word at the caret, then GoToDefinition.
+  HRESULT GoToDefinitionAtCaret();
+
+  // Shift+F12 and the results tabs (navigate/FindReferences.cpp): every use of the symbol at
+  // the caret by the parser's scopes, in the "References" tab.
+  HRESULT FindAllReferences();
+  // The caret's line and column, both from 1; false without a file shown.
+  bool CaretPlace(UINT32* line, UINT32* column) const;
+  // Shows the file (opening its tab) at the line and column; S_FALSE for a file not in the project.
+  HRESULT GoToPlace(const wchar_t* path, UINT32 line, UINT32 column);
+  // The place a row of "References" or "Find Results" leads to; S_FALSE for a row of none.
+  HRESULT OpenResultRow(int tab, LPARAM data);
+  int ReferencesTab() const { return m_references.Tab(); }
+  int FindResultsTab() const { return m_findResults.Tab(); }
+  // The parser library's operations at a place; tests put stand-ins in their places.
+  void SetDefinitionAt(DefinitionAtOperation find) { m_definitionAt = find; }
+  void SetReferencesFinder(FindReferencesOperation find) { m_findReferences = find; }
+
+  // Ctrl+Shift+F (search/FindInFilesCommand.cpp): the dialog, then StartSearch.
+  HRESULT FindInFiles();
+  // Searches the project's files (unsaved tabs' texts in place of their files) on a thread of
+  // its own; the rows come in the "Find Results" tab when it is done (OnSearchDone).
+  HRESULT StartSearch(const wchar_t* text, bool wholeWord, bool matchCase);
+  void OnSearchDone(LPARAM lParam);
+  bool IsSearching() const { return m_searchJob != nullptr; }
   // "&Compile..." (run/ProjectCompile.cpp), with the compiler library's compile operation, which
   // tests replace.
   HRESULT CompileToExecutable();
@@ -194,6 +222,9 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   void OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify);
   void OnLeftButtonDown(LPARAM lParam);
   void OnLeftButtonUp(LPARAM lParam);
+  std::vector<const wchar_t*> ProjectPaths();
+  void ShowResultsTab(int tab);
+  void TextToFind(wchar_t* text, int capacity) const;
   HRESULT ChooseFile(bool create, CFileDialog* dialog);
   HRESULT AddChosenFile(const wchar_t* chosen, bool create);
   HRESULT RunDefaultFile(CProjectFile* file);
@@ -217,6 +248,14 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   IEditorControl* m_editor = nullptr;
   CCaretWord m_word;
   FindDefinitionsOperation m_findDefinitions = VpFindDefinitionsInTexts;
+  DefinitionAtOperation m_definitionAt = VpDefinitionAt;
+  FindReferencesOperation m_findReferences = VpFindReferences;
+  CPlaceList m_references;
+  CPlaceList m_findResults;
+  CSearchJob* m_searchJob = nullptr;
+  uint64_t m_searchGeneration = 0;
+  bool m_findWholeWord = false;
+  bool m_findMatchCase = false;
   CompileOperation m_compile = VpCompile;
   CompleteInTextsOperation m_complete = VpCompleteInTexts;
   CCodeCompletion* m_completion = nullptr;
@@ -234,6 +273,8 @@ constexpr UINT_PTR kCheckTimer = 0x4C31;
 constexpr UINT kCheckDoneMessage = WM_APP + 0x4C3;
 // A line the local web server printed (LPARAM: the line, to free()).
 constexpr UINT kWebServerLineMessage = WM_APP + 0x4C4;
+// A Find in Files search has ended; lParam is its CSearchResults.
+constexpr UINT kSearchDoneMessage = WM_APP + 0x4C5;
 // Control IDs of the project window's children.
 constexpr UINT kBottomPaneId = 0x4C0;
 // The editor's marker margin, wide enough for a breakpoint circle and the current-line arrow.

@@ -12,11 +12,11 @@
 #define IDI_TAB_LIST             107  // tab strip's list button
 
 // Menus, accelerators, dialogs and bitmaps
-#define IDR_MAINMENU             102  // menu bar: "&File", "&Project", "&View"
+#define IDR_MAINMENU             102  // menu bar: "&File", "&Project", "&Search", "&View"
 #define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
-#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8, F9
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8, F9, F12, Shift+F12, Ctrl+Shift+F
 #define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
@@ -41,7 +41,10 @@
 #define IDM_SHOW_PROBLEMS        40016
 #define IDM_NEXT_PROBLEM         40017
 #define IDM_TOGGLE_BREAKPOINT    40018
-#define IDM_COMPLETE_WORD        40040
+#define IDM_COMPLETE_WORD        40040  // Ctrl+Space: the completion list
+#define IDM_GO_TO_DEFINITION     40041  // F12: the definition of the name at the caret
+#define IDM_FIND_REFERENCES      40042  // Shift+F12: the "References" tab
+#define IDM_FIND_IN_FILES        40043  // Ctrl+Shift+F: the "Find in Files" dialog, then "Find Results"
 
 // Child windows of the main frame
 #define IDC_STATUSBAR            1001
@@ -64,6 +67,10 @@
 #define IDC_SELECT_ICON          1014
 #define IDC_CLEAR_ICON           1015
 #define IDC_DEFINITION_LIST      1016
+#define IDD_FIND_IN_FILES        121  // "Find in Files"
+#define IDC_FIND_TEXT            1050
+#define IDC_FIND_WHOLE_WORD      1051  // check box
+#define IDC_FIND_MATCH_CASE      1052  // check box
 
 // Dialogs 111 "Run Parameters" and 116 "Web Service Parameters" (RunDialogs.rc)
 #define IDD_RUNPARAMETERS        111

@@ -26,6 +26,9 @@ TEST(DecodeText, EveryEncoding) {
       {"UTF-8 mark only", {0xEF, 0xBB, 0xBF}, L""},
       {"UTF-8 without mark is ANSI", {'{', '}'}, L"{}"},
       {"two bytes of a UTF-8 mark are ANSI", {0xEF, 0xBB}, L"\x00EF\x00BB"},
+      // ASCII alone is widened without the converter: every byte below 0x80 keeps its value.
+      {"UTF-8 mark, ASCII with NUL and DEL", {0xEF, 0xBB, 0xBF, 'a', 0, 0x7F, '\n'}, std::wstring(L"a\0\x7F\n", 4)},
+      {"ANSI, ASCII with NUL and DEL", {0, 'b', 0x7F}, std::wstring(L"\0b\x7F", 3)},
   };
   for (const auto& c : cases) {
     wchar_t* text = nullptr;

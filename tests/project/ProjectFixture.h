@@ -11,7 +11,7 @@
 #include "Theme.h"
 #include "VantraProject.h"
 
-// Runs the thread's messages until `done` holds or `limit` milliseconds pass.
+// Runs the thread's messages until `done` holds or `limit` milliseconds pass; false on time-out.
 template <typename Done>
 bool PumpUntil(Done done, DWORD limit = 5000) {
   DWORD start = GetTickCount();

@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9AndCtrlSpace) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9TheSearchKeysAndCtrlSpace) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[8] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 7);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 7);
+  ACCEL entries[11] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 10);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 10);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -25,8 +25,11 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9AndCtrlSpace) {
       {FVIRTKEY | FNOINVERT, VK_F8, 40017},
       {FVIRTKEY | FNOINVERT, VK_F9, 40018},
       {flags, VK_SPACE, 40040},
+      {FVIRTKEY | FNOINVERT, VK_F12, 40041},
+      {FVIRTKEY | FSHIFT | FNOINVERT, VK_F12, 40042},
+      {flags | FSHIFT, 'F', 40043},
   };
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);
@@ -110,6 +113,15 @@ TEST_F(AcceleratorKeys, CtrlSpaceCompletesAWordAndSpaceAloneStaysText) {
   EXPECT_EQ(Press(VK_SPACE, true), MAKEWPARAM(40040, 1));
   EXPECT_EQ(Press(VK_SPACE, false), 0u);
   EXPECT_EQ(Press(VK_SPACE, false, true), 0u);
+}
+
+TEST_F(AcceleratorKeys, F12GoesToTheDefinitionAndShiftF12FindsReferences) {
+  EXPECT_EQ(Press(VK_F12, false), MAKEWPARAM(40041, 1));
+  EXPECT_EQ(Press(VK_F12, false, true), MAKEWPARAM(40042, 1));
+  EXPECT_EQ(Press(VK_F12, true), 0u);
+  EXPECT_EQ(Press('F', true, true), MAKEWPARAM(40043, 1));
+  // Ctrl+F alone stays the editor's own find.
+  EXPECT_EQ(Press('F', true), 0u);
 }
 
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {

@@ -85,7 +85,7 @@ void ExpectMenu(UINT menuId, const std::vector<ExpectedPopup>& expected) {
   DestroyMenu(menu);
 }
 
-TEST(MenuTest, MainMenuHasFileEditProjectAndViewPopups) {
+TEST(MenuTest, MainMenuHasFileEditProjectSearchAndViewPopups) {
   ExpectMenu(IDR_MAINMENU,
              {{L"&File",
                {{40003, L"&New Project...\tCtrl+Shift+N"},
@@ -108,6 +108,11 @@ TEST(MenuTest, MainMenuHasFileEditProjectAndViewPopups) {
                 kSeparator,
                 {40004, L"&Add File..."},
                 {40010, L"&New File..."}}},
+              {L"&Search",
+               {{40041, L"Go to &Definition\tF12"},
+                {40042, L"Find All &References\tShift+F12"},
+                kSeparator,
+                {40043, L"Find in &Files...\tCtrl+Shift+F"}}},
               {L"&View",
                {{40015, L"&Options"}, kSeparator, {40016, L"&Problems"}, {40017, L"&Next Problem\tF8"}}}});
 }

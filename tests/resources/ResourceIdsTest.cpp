@@ -23,3 +23,8 @@ static_assert(IDD_RUNPARAMETERS == 111 && IDD_WEBPARAMETERS == 116 && IDC_INSTAL
                   IDC_RUN_ARGS == 1009 && IDC_START_DIR == 1010 && IDC_WEB_HOST == 1017 &&
                   IDC_COPY_WEB_PATH == 1018 && IDC_COPY_PATH == 1019,
               "run dialog IDs");
+static_assert(IDM_COMPLETE_WORD == 40040 && IDM_GO_TO_DEFINITION == 40041 && IDM_FIND_REFERENCES == 40042 &&
+                  IDM_FIND_IN_FILES == 40043 &&
+                  IDD_FIND_IN_FILES == 121 && IDC_FIND_TEXT == 1050 && IDC_FIND_WHOLE_WORD == 1051 &&
+                  IDC_FIND_MATCH_CASE == 1052,
+              "completion and search command and dialog IDs");

@@ -206,6 +206,9 @@ TEST(VantraParserDll, ExportsItsOrdinalsAndNoNames) {
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(8))), reinterpret_cast<void*>(&VpCheckTexts));
   EXPECT_EQ(GetProcAddress(dll, "VpCheckTexts"), nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(9))), reinterpret_cast<void*>(&VpCompleteInTexts));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(10))), reinterpret_cast<void*>(&VpDefinitionAt));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(11))), reinterpret_cast<void*>(&VpFindReferences));
+  EXPECT_EQ(GetProcAddress(dll, "VpDefinitionAt"), nullptr);
   for (int ordinal : {2, 3, 4}) EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
 }
 

@@ -1,7 +1,7 @@
 // libFuzzer target for the portable language core: the input's bytes are UTF-16 code units of
 // a script (or, when the first unit is odd, of a page). Whatever the text, compiling, finding
-// definitions and completing at a position must neither crash nor hang, and byte code that the compiler accepts must pass
-// the reader's full check of the format.
+// definitions, completing at a position and following names from a place must neither crash nor
+// hang, and byte code that the compiler accepts must pass the reader's full check of the format.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "Compiler.h"
 #include "Completion.h"
 #include "Definitions.h"
+#include "Navigate.h"
 #include "SourceLoader.h"
 
 using namespace vantra;
@@ -76,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLoader third;
     third.text = loader.text;
     FindCompletions(path, offset, &third, &items);
+  }
+  // A few places spread over the text, the first lines where most names stand.
+  std::vector<Reference> uses;
+  for (uint32_t line = 1; line <= 3; ++line) {
+    uint32_t column = 1 + static_cast<uint32_t>(size % 17) * line;
+    DefinitionAt(path, line, column, {}, &again, &found);
+    ReferencesAt(path, line, column, {}, &again, &uses);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // pause in typing, and the squiggles and "Problems" rows of its errors.
 #include <cwchar>
 #include <new>
+#include <shlwapi.h>
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
@@ -16,12 +17,6 @@ const PANE_COLUMN kWebServerColumns[] = {{L"Output", 160}};
 
 COLORREF SquiggleColour(bool dark) { return dark ? RGB(255, 96, 96) : RGB(228, 20, 20); }
 
-const wchar_t* FileName(const wchar_t* path) {
-  const wchar_t* name = path;
-  for (const wchar_t* p = path; *p; ++p)
-    if (*p == L'\\' || *p == L'/') name = p + 1;
-  return name;
-}
 
 }  // namespace
 
@@ -32,6 +27,13 @@ HRESULT CVantraProject::CreatePane() {
   if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Problems", kProblemColumns, ARRAYSIZE(kProblemColumns), &m_problemsTab);
   if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Web Server", kWebServerColumns, ARRAYSIZE(kWebServerColumns), &m_webServerTab);
   if (SUCCEEDED(hr)) m_webServer.SetLineSink(m_window, kWebServerLineMessage);
+  // Results of the search commands: one column of "file(line): text".
+  const PANE_COLUMN place[] = {{L"Location", 140}};
+  int tab = -1;
+  if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"References", place, 1, &tab);
+  m_references.Attach(m_pane, tab);
+  if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Find Results", place, 1, &tab);
+  m_findResults.Attach(m_pane, tab);
   return hr;
 }
 
@@ -57,13 +59,9 @@ void CVantraProject::ScheduleCheck() {
 HRESULT CVantraProject::StartCheck() {
   CProjectTab* active = ActiveEntry();
   if (!active || !active->fullPath || !m_editor || active->Document() != m_editor->GetDocument()) return S_FALSE;
-  CUnsavedTexts* texts = new (std::nothrow) CUnsavedTexts;
-  if (!texts) return E_OUTOFMEMORY;
-  HRESULT hr = texts->Collect(m_files);
-  if (FAILED(hr)) {
-    delete texts;
-    return hr;
-  }
+  CUnsavedTexts* texts = nullptr;
+  HRESULT hr = CUnsavedTexts::CollectNew(m_files, &texts);
+  if (FAILED(hr)) return hr;
   return m_checker.Request(active->fullPath, texts);
 }
 
@@ -81,7 +79,7 @@ void CVantraProject::ShowProblems(CCheckResult* result) {
     const CHECK_PROBLEM& problem = result->At(i);
     wchar_t line[16];
     swprintf(line, 16, L"%d", problem.line);
-    const wchar_t* cells[] = {FileName(problem.file), line, problem.message};
+    const wchar_t* cells[] = {PathFindFileNameW(problem.file), line, problem.message};
     m_pane->AddRow(m_problemsTab, cells, 3, i);
   }
   // The pane comes up by itself for the first errors; once there, it stays until closed.
@@ -132,20 +130,5 @@ HRESULT CVantraProject::NextProblem() {
 HRESULT CVantraProject::GoToProblem(int index) {
   if (!m_problems || index < 0 || index >= m_problems->Count()) return E_INVALIDARG;
   const CHECK_PROBLEM& problem = m_problems->At(index);
-  const INT64 line = problem.line > 0 ? problem.line - 1 : 0;
-  CProjectTab* active = ActiveEntry();
-  if (!active || !active->fullPath || CompareTextNoCase(problem.file, active->fullPath) != 0) {
-    CProjectTab* target = nullptr;
-    for (int64_t i = 0; i < m_files.entries.count && !target; ++i) {
-      CProjectTab* entry = m_files.entries.data[i].value;
-      if (entry->fullPath && CompareTextNoCase(problem.file, entry->fullPath) == 0) target = entry;
-    }
-    // An included file outside the project has no tab to show it in.
-    if (!target) return S_FALSE;
-    HRESULT hr = OpenFile(target);
-    if (FAILED(hr)) return hr;
-  }
-  HRESULT hr = m_editor->GoToLine(0, line);
-  m_editor->Focus();
-  return hr;
+  return GoToPlace(problem.file, problem.line > 0 ? static_cast<UINT32>(problem.line) : 0, 0);
 }

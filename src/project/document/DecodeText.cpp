@@ -22,8 +22,24 @@ HRESULT DecodeUtf16(const BYTE* bytes, UINT32 count, bool bigEndian, wchar_t** t
   return S_OK;
 }
 
+// Most scripts are plain ASCII, which reads the same in UTF-8 and every ANSI code page: widened
+// directly, without the converter's round of counting and converting (Find in Files reads
+// thousands of files; under Wine the converter took about as long as reading them).
+bool IsAscii(const BYTE* bytes, UINT32 count) {
+  BYTE any = 0;
+  for (UINT32 i = 0; i < count; ++i) any |= bytes[i];
+  return any < 0x80;
+}
+
 HRESULT DecodeMultiByte(const BYTE* bytes, UINT32 count, UINT codePage, DWORD flags, wchar_t** text, UINT32* length) {
   if (count > kMaxWholeFileBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+  if (IsAscii(bytes, count)) {
+    HRESULT hr = Allocate(count, text);
+    if (FAILED(hr)) return hr;
+    for (UINT32 i = 0; i < count; ++i) (*text)[i] = bytes[i];
+    *length = count;
+    return S_OK;
+  }
   const char* source = reinterpret_cast<const char*>(bytes);
   int n = 0;
   if (count) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <new>
 
 CUnsavedTexts::~CUnsavedTexts() {
   for (unsigned int i = 0; i < m_count; ++i) {
@@ -20,6 +21,17 @@ HRESULT CUnsavedTexts::Collect(TRStrMap<CProjectTab*>& files) {
     if (FAILED(hr)) return hr;
   }
   return S_OK;
+}
+
+HRESULT CUnsavedTexts::CollectNew(TRStrMap<CProjectTab*>& files, CUnsavedTexts** texts) {
+  *texts = new (std::nothrow) CUnsavedTexts;
+  if (!*texts) return E_OUTOFMEMORY;
+  HRESULT hr = (*texts)->Collect(files);
+  if (FAILED(hr)) {
+    delete *texts;
+    *texts = nullptr;
+  }
+  return hr;
 }
 
 HRESULT CUnsavedTexts::Add(const wchar_t* path, IEditorDocument* document) {

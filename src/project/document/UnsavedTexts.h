@@ -14,6 +14,8 @@ class CUnsavedTexts {
   CUnsavedTexts& operator=(const CUnsavedTexts&) = delete;
   ~CUnsavedTexts();
   HRESULT Collect(TRStrMap<CProjectTab*>& files);
+  // A new holder with the files' texts, for a thread that takes it over; null on failure.
+  static HRESULT CollectNew(TRStrMap<CProjectTab*>& files, CUnsavedTexts** texts);
   // One text of the given path, for a caller that has it from somewhere else.
   HRESULT Add(const wchar_t* path, IEditorDocument* document);
   const VpSourceText* Texts() const { return m_texts; }

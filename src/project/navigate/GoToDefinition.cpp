@@ -1,7 +1,10 @@
-// "Find name...": looks the word of the editor's context menu up with the parser and shows the
-// definition's line, in another tab when it lies in another file of the project.
+// "Find name..." and F12: asks the parser what the name at the caret means by the program's
+// scopes (a local, a member of a known class, a global); where that finds nothing, looks the word
+// of the editor's context menu up by name. Shows the definition's line, in another tab when it
+// lies in another file of the project.
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 #include "GotoDefinitionDlg.h"
 #include "TextHelpers.h"
 #include "UnsavedTexts.h"
@@ -34,9 +37,21 @@ HRESULT CVantraProject::GoToDefinition() {
   HRESULT hr = unsaved.Collect(m_files);
   if (FAILED(hr)) return hr;
   CDefinitionHolder found;
-  hr = m_findDefinitions(activeFile->fullPath, name, unsaved.Texts(), unsaved.Count(), &found.list);
-  if (FAILED(hr)) return hr;
-  if (!found.list) return E_UNEXPECTED;
+  UINT32 caretLine = 0, caretColumn = 0;
+  if (m_definitionAt && CaretPlace(&caretLine, &caretColumn)) {
+    std::vector<const wchar_t*> paths = ProjectPaths();
+    hr = m_definitionAt(activeFile->fullPath, caretLine, caretColumn, paths.data(), static_cast<unsigned>(paths.size()),
+                        unsaved.Texts(), unsaved.Count(), &found.list);
+    if (found.list && (FAILED(hr) || found.list->Count() == 0)) {
+      found.list->Release();
+      found.list = nullptr;
+    }
+  }
+  if (!found.list) {
+    hr = m_findDefinitions(activeFile->fullPath, name, unsaved.Texts(), unsaved.Count(), &found.list);
+    if (FAILED(hr)) return hr;
+    if (!found.list) return E_UNEXPECTED;
+  }
   const unsigned int count = found.list->Count();
   if (count == 0) {
     // The user chose a command and nothing moved: say why.
@@ -74,6 +89,26 @@ HRESULT CVantraProject::GoToDefinition() {
   }
   // Definitions outside the project cannot be shown.
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+HRESULT CVantraProject::GoToDefinitionAtCaret() {
+  UINT32 line = 0, column = 0;
+  if (!CaretPlace(&line, &column)) return S_FALSE;
+  IEditorDocument* document = m_editor->GetDocument();
+  const INT64 start = document->LineStart(line - 1);
+  const INT64 length = document->GetLineLength(line - 1);
+  wchar_t* text = static_cast<wchar_t*>(malloc(static_cast<size_t>(length + 1) * sizeof(wchar_t)));
+  if (!text) return E_OUTOFMEMORY;
+  INT64 copied = 0;
+  HRESULT hr = length ? document->GetText(start, text, length, &copied) : S_OK;
+  if (SUCCEEDED(hr)) {
+    text[copied] = L'\0';
+    hr = ExtractWordAtCaret(text, column - 1);
+  }
+  free(text);
+  // No word at the caret: nothing to go to.
+  if (hr != S_OK) return S_FALSE;
+  return GoToDefinition();
 }
 
 void CVantraProject::ShowStatusText(const wchar_t* text) {
