@@ -3,6 +3,7 @@
 #include <windowsx.h>
 #include <new>
 #include "CustomMenu.h"
+#include "ProjectDebugger.h"
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "resource.h"
@@ -15,6 +16,7 @@ CVantraProject::CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree)
     : m_instance(instance), m_theme(theme), m_tree(tree) {}
 
 CVantraProject::~CVantraProject() {
+  delete m_debugger;
   m_checker.Stop();
   delete m_problems;
   if (m_pane) m_pane->Release();
@@ -47,6 +49,7 @@ HRESULT CVantraProject::QueryOtherInterface(REFIID iid, void** object) {
 void CVantraProject::OnFinalDestroy(HWND) {
   m_checker.Stop();
   m_webServer.Stop();  // the server belongs to this window: closing the project ends it
+  if (m_debugger) m_debugger->Shutdown();
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   if (m_editor) {
     m_editor->Release();
@@ -64,6 +67,8 @@ HRESULT CVantraProject::OnCreate() {
   m_editor->Enable(false);  // no file is open yet
   m_editor->SetMarkerMargin(kMarkerMarginWidth);
   m_tabs.Attach(m_window, m_tabStrip, m_editor);
+  m_debugger = new (std::nothrow) CProjectDebugger(this);
+  if (!m_debugger) return E_OUTOFMEMORY;
   hr = CreatePane();
   if (FAILED(hr)) return hr;
   // Without the checking thread the program still edits and runs; only the live errors are missing.
@@ -153,7 +158,20 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
       break;
     case PANE_NOTIFY_ACTIVATE: {
       const PANE_ACTIVATE_NOTIFY* activated = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
-      if (activated->tab == m_problemsTab) GoToProblem(static_cast<int>(activated->data));
+      if (activated->tab == m_problemsTab)
+        GoToProblem(static_cast<int>(activated->data));
+      else if (m_debugger)
+        m_debugger->OnPaneActivate(activated->tab, activated->row);
+      break;
+    }
+    case PANE_NOTIFY_KEY: {
+      const PANE_ACTIVATE_NOTIFY* key = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
+      if (m_debugger) m_debugger->OnPaneKey(key->tab, key->row, static_cast<WPARAM>(key->data));
+      break;
+    }
+    case PANE_NOTIFY_EDITED: {
+      const PANE_EDIT_NOTIFY* edited = reinterpret_cast<const PANE_EDIT_NOTIFY*>(lParam);
+      if (m_debugger) m_debugger->OnPaneEdited(edited->tab, edited->row, edited->text);
       break;
     }
     case PANE_NOTIFY_LAYOUT: {
@@ -240,10 +258,16 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             InvalidateTabStrip();
           }
           ScheduleCheck();
+          m_textEdited = true;
         }
       }
       break;
+    case kDebugMessage:
+      if (m_debugger) m_debugger->OnPosted(wParam, lParam);
+      else delete reinterpret_cast<std::string*>(lParam);
+      break;
     case WM_TIMER:
+      if (wParam == kDebugTimer && m_debugger) m_debugger->OnTimer();
       if (wParam != kCheckTimer) break;
       KillTimer(m_window, kCheckTimer);
       StartCheck();

@@ -11,22 +11,6 @@
 
 namespace {
 
-// Runs the thread's messages until `done` holds or a few seconds pass.
-template <typename Done>
-bool PumpUntil(Done done, DWORD limit = 5000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limit) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(5);
-  }
-  return true;
-}
-
 // A stand-in check that holds each call until the test lets it go, and reports one error
 // naming the length of the text it was given for the start file.
 std::atomic<int> g_calls{0};

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 #include "TComPtr.h"
+#include "ProjectDebugger.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 
@@ -29,6 +30,7 @@ HRESULT CVantraProject::CreatePane() {
   if (!m_pane) return E_OUTOFMEMORY;
   HRESULT hr = m_pane->Create(m_window, kBottomPaneId, m_theme && m_theme->isDark);
   if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Problems", kProblemColumns, ARRAYSIZE(kProblemColumns), &m_problemsTab);
+  if (SUCCEEDED(hr) && m_debugger) hr = m_debugger->CreateTabs(m_pane);
   return hr;
 }
 
