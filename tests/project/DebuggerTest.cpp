@@ -190,6 +190,31 @@ TEST_F(DebuggerTest, F9ThenF5StopsOnTheLineAndTheStepKeysMoveIt) {
   }
 }
 
+TEST_F(DebuggerTest, AStopInAnotherProjectFileOpensItsTabAtTheLine) {
+  WriteUtf8(L"lib.vantra", "function twice(x) {\r\n  var y = x * 2;\r\n  return y;\r\n}\r\n");
+  WriteUtf8(L"main.vantra", "#include \"lib.vantra\"\r\nprintln(twice(21));\r\n");
+  projectPath = WriteUtf8(L"two.vtproj",
+                          "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\main.vantra\", \"default\": true}, "
+                          "{\"path\": \".\\\\lib.vantra\"}], \"breakpoints\": [{\"path\": \".\\\\lib.vantra\", \"line\": 3}]}");
+  ASSERT_EQ(S_OK, OpenProject(projectPath));
+  ASSERT_EQ(S_OK, project->OpenFile(Entry(L".\\main.vantra")));
+  ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(Entry(L".\\lib.vantra"), project->ActiveEntry());
+  EXPECT_EQ(2, CurrentMarkerLine());
+  // The caret sits at the start of the line, with nothing selected.
+  INT64 anchor = -1, caret = -1;
+  Editor()->GetSelection(&anchor, &caret);
+  EXPECT_EQ(Editor()->GetDocument()->LineStart(2), caret);
+  EXPECT_EQ(caret, anchor);
+  EXPECT_EQ(L"lib.vantra", Cell(Debugger()->CallStackTab(), 0, 1));
+  EXPECT_EQ(L"main.vantra", Cell(Debugger()->CallStackTab(), 1, 1));
+  // The caller's frame shows main.vantra again, with its line current there.
+  ASSERT_TRUE(Debugger()->OnPaneActivate(Debugger()->CallStackTab(), 1));
+  EXPECT_EQ(Entry(L".\\main.vantra"), project->ActiveEntry());
+  EXPECT_EQ(1, CurrentMarkerLine());
+}
+
 TEST_F(DebuggerTest, WatchEvaluatesATypedPathInTheSelectedFrame) {
   OpenMain();
   BreakOn(2);  // inside add(): a and b are its arguments
