@@ -260,6 +260,26 @@ TEST_F(DebuggerTest, ShiftF5EndsTheProgramAndClearsTheMarkersAndPanes) {
   EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED), StatusOf(IDM_START_DEBUGGING));
 }
 
+TEST_F(DebuggerTest, PauseStopsARunningProgramAndABreakpointSetWhileItRunsStopsItAtOnce) {
+  OpenMain("var n = 0;\r\nwhile (true) {\r\n  n = n + 1;\r\n  n = n - 1;\r\n}\r\n");
+  ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
+  ASSERT_TRUE(PumpUntil([&] { return State() == DEBUG_RUNNING; }, kEngineWait));
+  EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED), StatusOf(IDM_PAUSE));
+  EXPECT_EQ(static_cast<DWORD>(OLECMDF_SUPPORTED), StatusOf(IDM_STEP_OVER));
+  ASSERT_EQ(S_OK, Command(IDM_PAUSE));
+  ASSERT_TRUE(WaitStopped());
+  INT64 paused = CurrentMarkerLine();
+  EXPECT_TRUE(paused >= 1 && paused <= 3) << paused;
+  // F5 while stopped goes on; a breakpoint toggled then reaches the engine at once.
+  ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
+  EXPECT_EQ(DEBUG_RUNNING, State());
+  BreakOn(3);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(3, CurrentMarkerLine());
+  ASSERT_EQ(S_OK, Command(IDM_STOP_DEBUGGING));
+  ASSERT_TRUE(PumpUntil([&] { return State() == DEBUG_IDLE; }, kEngineWait));
+}
+
 TEST_F(DebuggerTest, AProgramRunToItsEndLeavesItsOutputAndExitCode) {
   OpenMain("println(\"first\");\r\nprint(\"second \");\r\nprintln(6 * 7);\r\n");
   ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
