@@ -141,6 +141,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   bool IsEditingFile() const;
   // After a toggle: the project file keeps the breakpoints and a debug session gets them.
   HRESULT OnBreakpointToggled();
+  // Writes the breakpoints into the project file at once.
+  void StoreBreakpointsNow();
 
   // The debugger (debug/ProjectDebugger): F5 and the stepping commands, the current line and the
   // Call Stack, Variables, Watch and Output tabs.

@@ -280,6 +280,19 @@ TEST_F(DebuggerTest, PauseStopsARunningProgramAndABreakpointSetWhileItRunsStopsI
   ASSERT_TRUE(PumpUntil([&] { return State() == DEBUG_IDLE; }, kEngineWait));
 }
 
+TEST_F(DebuggerTest, ABreakpointOnALineWithoutCodeMovesToWhereTheProgramStops) {
+  OpenMain("var n = 0;\r\nwhile (n < 3)\r\n{\r\n  n = n + 1;\r\n}\r\n");
+  BreakOn(2);  // the "{" of the loop
+  ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(3, CurrentMarkerLine());
+  EXPECT_EQ(0u, Editor()->GetLineMarkers(2));
+  EXPECT_EQ(static_cast<UINT>(EDITOR_MARKER_BREAKPOINT | EDITOR_MARKER_CURRENT_LINE), Editor()->GetLineMarkers(3));
+  // The project file keeps the line the breakpoint went to.
+  std::vector<BYTE> bytes = ReadFile(projectPath);
+  EXPECT_NE(std::string::npos, std::string(bytes.begin(), bytes.end()).find("\"line\": 4")) << std::string(bytes.begin(), bytes.end());
+}
+
 TEST_F(DebuggerTest, AProgramRunToItsEndLeavesItsOutputAndExitCode) {
   OpenMain("println(\"first\");\r\nprint(\"second \");\r\nprintln(6 * 7);\r\n");
   ASSERT_EQ(S_OK, Command(IDM_START_DEBUGGING));
@@ -361,6 +374,7 @@ class RecordingHost : public IDebugSessionHost {
   void ReportCompileError(const std::wstring&, LONGLONG, const std::wstring& report) override { failure = report; }
   void ReportFailure(const std::wstring& message) override { failure = message; }
   void SessionEnded() override { ended = true; }
+  void MoveBreakpoint(const std::wstring&, LONGLONG, LONGLONG) override {}
   std::wstring failure;
   bool ended = false;
 };
@@ -387,6 +401,22 @@ TEST_F(DebuggerTest, AnEngineThatEndsOrIsMissingGivesAClearError) {
   launch.engineCommand = L"\"C:\\nowhere\\VRX.exe\"";
   EXPECT_TRUE(FAILED(missing.Start(launch)));
   EXPECT_EQ(DEBUG_IDLE, missing.State());
+}
+
+TEST(BreakpointLinesTest, MoveTakesABreakpointToItsNewLineAndKeepsThemAscending) {
+  CBreakpointLines kept;
+  ASSERT_EQ(S_OK, kept.Add(5));
+  ASSERT_EQ(S_OK, kept.Add(1));
+  EXPECT_EQ(S_FALSE, kept.Add(5));
+  EXPECT_EQ(S_OK, kept.Move(1, 7));
+  ASSERT_EQ(2, kept.Count());
+  EXPECT_EQ(5, kept.LineAt(0));
+  EXPECT_EQ(7, kept.LineAt(1));
+  EXPECT_EQ(S_FALSE, kept.Move(1, 3));  // line 1 has none any more
+  EXPECT_EQ(S_OK, kept.Move(5, 7));     // two on one line become one
+  ASSERT_EQ(1, kept.Count());
+  EXPECT_EQ(7, kept.LineAt(0));
+  EXPECT_EQ(static_cast<UINT>(EDITOR_MARKER_BREAKPOINT), kept.MarkersAt(0));
 }
 
 TEST(CompileErrorLineTest, FindsTheFileAndLineOfTheFirstReportLine) {

@@ -27,10 +27,13 @@ HRESULT CVantraProject::OnMarginClick(const EDITOR_MARGIN_NOTIFY* click) {
 
 HRESULT CVantraProject::OnBreakpointToggled() {
   if (m_debugger) m_debugger->OnBreakpointsChanged();
-  HRESULT hr = StoreBreakpoints(m_document, m_files, m_editor, ActiveEntry());
-  // The breakpoint is set either way; a project file that cannot be written loses it at closing.
-  if (SUCCEEDED(hr)) SaveProject();
+  StoreBreakpointsNow();
   return S_OK;
+}
+
+void CVantraProject::StoreBreakpointsNow() {
+  // The breakpoint is set either way; a project file that cannot be written loses it at closing.
+  if (SUCCEEDED(StoreBreakpoints(m_document, m_files, m_editor, ActiveEntry()))) SaveProject();
 }
 
 void CVantraProject::OnFileShownToDebugger() {

@@ -21,6 +21,8 @@ class CBreakpointLines {
   // Adds an enabled breakpoint on a line (from 0) the file was not shown with yet, keeping the
   // lines ascending; S_FALSE when the line has one already.
   HRESULT Add(INT64 line);
+  // The breakpoint on line `from` goes to line `to`, enabled; S_FALSE when `from` has none.
+  HRESULT Move(INT64 from, INT64 to);
 
  private:
   HRESULT Append(INT64 line, UINT markers);

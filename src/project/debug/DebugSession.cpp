@@ -68,7 +68,7 @@ int CDebugSession::Request(const wchar_t* command, const std::string& arguments,
   std::string body = "{\"seq\":" + Number(seq) + ",\"type\":\"request\",\"command\":" + JsonQuote(command);
   if (!arguments.empty()) body += ",\"arguments\":" + arguments;
   body += "}";
-  m_pending[seq] = PENDING{command, subject};
+  m_pending[seq] = PENDING{command, subject, std::wstring(), std::vector<LONGLONG>()};
   // A failed write means the engine is gone; the worker reports the end of the stream.
   m_client.Send(body);
   return seq;
@@ -149,6 +149,8 @@ void CDebugSession::OnResponse(const CDapMessage& message) {
     if (m_state == DEBUG_STARTING) m_state = DEBUG_RUNNING;
     if (m_answerAwaited) KillTimer(m_window, m_timer);
     m_answerAwaited = false;
+  } else if (command == L"setBreakpoints") {
+    if (success) OnBreakpointsSet(pending, body);
   } else if (command == L"stackTrace") {
     if (success) OnStackTrace(body);
   } else if (command == L"scopes") {
@@ -184,8 +186,21 @@ HRESULT CDebugSession::SendBreakpoints(const std::wstring& path, const std::vect
   if (m_state != DEBUG_STARTING && m_state != DEBUG_RUNNING && m_state != DEBUG_STOPPED) return S_FALSE;
   std::string list;
   for (LONGLONG line : lines) list += (list.empty() ? "{\"line\":" : ",{\"line\":") + Number(line) + "}";
-  Request(L"setBreakpoints", "{\"source\":{\"path\":" + JsonQuote(path.c_str()) + "},\"breakpoints\":[" + list + "]}");
+  int seq =
+      Request(L"setBreakpoints", "{\"source\":{\"path\":" + JsonQuote(path.c_str()) + "},\"breakpoints\":[" + list + "]}");
+  m_pending[seq].path = path;
+  m_pending[seq].lines = lines;
   return S_OK;
+}
+
+void CDebugSession::OnBreakpointsSet(const PENDING& pending, const CDapMessage& body) {
+  CDapMessage breakpoint;
+  for (ULONGLONG i = 0; i < pending.lines.size() && body.Element(L"breakpoints", i, &breakpoint); ++i) {
+    LONGLONG line = breakpoint.Integer(L"line");
+    // The marker goes where the program will stop, so the user sees the line that counts.
+    if (breakpoint.Boolean(L"verified") && line > 0 && line != pending.lines[i])
+      m_host->MoveBreakpoint(pending.path, pending.lines[i], line);
+  }
 }
 
 void CDebugSession::OnEvent(const CDapMessage& message) {

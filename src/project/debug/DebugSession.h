@@ -47,6 +47,8 @@ class IDebugSessionHost {
   // The session failed (no engine, no answer, a broken stream); the session has already ended.
   virtual void ReportFailure(const std::wstring& message) = 0;
   virtual void SessionEnded() = 0;
+  // The engine put a breakpoint of the file on another line (the first with code after it).
+  virtual void MoveBreakpoint(const std::wstring& path, LONGLONG from, LONGLONG to) = 0;
 
  protected:
   ~IDebugSessionHost() = default;
@@ -112,7 +114,10 @@ class CDebugSession {
   struct PENDING {
     std::wstring command;
     LONGLONG subject;  // the variables' reference, or the watch's index
+    std::wstring path;  // setBreakpoints: the file
+    std::vector<LONGLONG> lines;  // setBreakpoints: the lines asked for, in order
   };
+  void OnBreakpointsSet(const PENDING& pending, const CDapMessage& body);
   int Request(const wchar_t* command, const std::string& arguments, LONGLONG subject = 0);
   HRESULT Resume(const wchar_t* command);
   void OnMessage(const std::string& body);

@@ -373,6 +373,27 @@ void CProjectDebugger::ReportFailure(const std::wstring& message) {
   MessageBoxW(m_project->Window(), message.c_str(), L"Debug Error", MB_OK | MB_ICONERROR);
 }
 
+void CProjectDebugger::MoveBreakpoint(const std::wstring& path, LONGLONG from, LONGLONG to) {
+  CProjectTab* entry = EntryOfPath(path);
+  IEditorControl* editor = m_project->Editor();
+  if (!entry) return;
+  if (entry != m_project->ActiveEntry() || !m_project->IsEditingFile()) {
+    // A file never read keeps its lines apart from any document; a hidden document's own
+    // markers are the file's breakpoints, and they stay where they are until the next start
+    // with the file shown.
+    CProjectFile* file = static_cast<CProjectFile*>(entry);
+    if (!file->Document() && file->breakpoints.Move(from - 1, to - 1) == S_OK) m_project->StoreBreakpointsNow();
+    return;
+  }
+  INT64 lines = editor->GetDocument()->GetLineCount();
+  if (from < 1 || to < 1 || from > lines || to > lines) return;
+  UINT old = editor->GetLineMarkers(from - 1);
+  if (!(old & EDITOR_MARKER_BREAKPOINT)) return;
+  editor->SetLineMarkers(from - 1, old & ~kBreakpointMarkers);
+  editor->SetLineMarkers(to - 1, editor->GetLineMarkers(to - 1) | EDITOR_MARKER_BREAKPOINT);
+  m_project->StoreBreakpointsNow();
+}
+
 void CProjectDebugger::SessionEnded() {
   if (!m_partialOutput.empty() && m_pane) AddOutputRow(m_partialOutput);
   m_partialOutput.clear();

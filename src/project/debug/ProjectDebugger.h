@@ -52,6 +52,7 @@ class CProjectDebugger final : public IDebugSessionHost {
   void ReportCompileError(const std::wstring& path, LONGLONG line, const std::wstring& report) override;
   void ReportFailure(const std::wstring& message) override;
   void SessionEnded() override;
+  void MoveBreakpoint(const std::wstring& path, LONGLONG from, LONGLONG to) override;
 
  private:
   HRESULT StartDebugging();
