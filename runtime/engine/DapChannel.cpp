@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include "DapChannel.h"
+#include "DapPipeChannel.h"
 
 namespace vantra {
 
@@ -28,51 +29,6 @@ class CSocketChannel : public IDapChannel {
 
  private:
   SOCKET socket_;
-};
-
-// Overlapped, because a blocking read on a synchronous pipe handle would hold up every write
-// from the other thread until data arrives.
-class CPipeChannel : public IDapChannel {
- public:
-  explicit CPipeChannel(HANDLE pipe) : pipe_(pipe) {
-    readDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    writeDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~CPipeChannel() override {
-    CloseHandle(pipe_);
-    CloseHandle(readDone_);
-    CloseHandle(writeDone_);
-  }
-  bool Read(char* data, size_t size, size_t* got) override {
-    *got = 0;
-    DWORD n = 0;
-    if (!Transfer(false, data, DWORD(size > 65536 ? 65536 : size), &n)) return false;
-    *got = n;
-    return n > 0;
-  }
-  bool Write(const char* data, size_t size) override {
-    while (size > 0) {
-      DWORD n = 0;
-      if (!Transfer(true, const_cast<char*>(data), DWORD(size > 65536 ? 65536 : size), &n) || n == 0) return false;
-      data += n;
-      size -= n;
-    }
-    return true;
-  }
-
- private:
-  bool Transfer(bool write, char* data, DWORD size, DWORD* done) {
-    OVERLAPPED o = {};
-    o.hEvent = write ? writeDone_ : readDone_;
-    ResetEvent(o.hEvent);
-    BOOL ok = write ? WriteFile(pipe_, data, size, nullptr, &o) : ReadFile(pipe_, data, size, nullptr, &o);
-    if (!ok && GetLastError() != ERROR_IO_PENDING) return false;
-    return GetOverlappedResult(pipe_, &o, done, TRUE) != FALSE;
-  }
-
-  HANDLE pipe_;
-  HANDLE readDone_;
-  HANDLE writeDone_;
 };
 
 std::wstring WinError(const wchar_t* what, DWORD code) {
@@ -157,7 +113,7 @@ HRESULT AcceptPipeClient(const std::wstring& name, std::unique_ptr<IDapChannel>*
     CloseHandle(pipe);
     return E_FAIL;
   }
-  channel->reset(new CPipeChannel(pipe));
+  channel->reset(new CDapPipeChannel(pipe));
   return S_OK;
 }
 

@@ -29,7 +29,7 @@ CDapServer::~CDapServer() {}
 
 void CDapServer::Send(CJsonOut& message) {
   const std::string& body = message.Text();
-  std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string frame = FrameMessage(body);
   channel_->Write(frame.data(), frame.size());
 }
 

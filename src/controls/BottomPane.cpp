@@ -138,6 +138,35 @@ void CBottomPane::ClearRows(int tab) {
   InvalidateCaptions();
 }
 
+HRESULT CBottomPane::SetEditable(int tab) {
+  HWND list = List(tab);
+  if (!list) return E_INVALIDARG;
+  SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_EDITLABELS);
+  return S_OK;
+}
+
+HRESULT CBottomPane::BeginEdit(int tab, int row) {
+  HWND list = List(tab);
+  if (!list || row < 0 || row >= ListView_GetItemCount(list)) return E_INVALIDARG;
+  SetFocus(list);
+  return ListView_EditLabel(list, row) ? S_OK : E_FAIL;
+}
+
+HRESULT CBottomPane::SelectRow(int tab, int row) {
+  HWND list = List(tab);
+  if (!list || row >= ListView_GetItemCount(list)) return E_INVALIDARG;
+  ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  if (row < 0) return S_OK;
+  ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_EnsureVisible(list, row, FALSE);
+  return S_OK;
+}
+
+int CBottomPane::SelectedRow(int tab) const {
+  HWND list = List(tab);
+  return list ? ListView_GetNextItem(list, -1, LVNI_SELECTED) : -1;
+}
+
 int CBottomPane::RowCount(int tab) const {
   HWND list = List(tab);
   return list ? ListView_GetItemCount(list) : 0;
@@ -289,9 +318,30 @@ bool CBottomPane::OnListNotify(const NMHDR* header) {
       if (row >= 0 && SUCCEEDED(RowData(tab, row, &data))) NotifyParent(PANE_NOTIFY_ACTIVATE, tab, row, data);
       return true;
     }
-    case LVN_KEYDOWN:
-      if (reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey == VK_ESCAPE) Conceal();
+    case LVN_KEYDOWN: {
+      WORD key = reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey;
+      int row = ListView_GetNextItem(m_tabs[tab].list, -1, LVNI_SELECTED);
+      if (key == VK_ESCAPE)
+        Conceal();
+      else if (key == VK_RIGHT || key == VK_LEFT || key == VK_DELETE || key == VK_F2)
+        NotifyParent(PANE_NOTIFY_KEY, tab, row, key);
       return true;
+    }
+    case LVN_ENDLABELEDITW: {
+      const NMLVDISPINFOW* edited = reinterpret_cast<const NMLVDISPINFOW*>(header);
+      // A cancelled edit has no text; the parent refills the row from what it keeps.
+      if (edited->item.pszText) {
+        PANE_EDIT_NOTIFY notify = {};
+        notify.header.hwndFrom = m_window;
+        notify.header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_window));
+        notify.header.code = PANE_NOTIFY_EDITED;
+        notify.tab = tab;
+        notify.row = edited->item.iItem;
+        notify.text = edited->item.pszText;
+        SendMessageW(GetParent(m_window), WM_NOTIFY, notify.header.idFrom, reinterpret_cast<LPARAM>(&notify));
+      }
+      return true;
+    }
     default:
       return false;
   }

@@ -11,11 +11,23 @@ constexpr UINT PANE_NOTIFY_ACTIVATE = 650;
 // The user dragged the pane's top edge or closed the pane: the parent lays itself out again.
 constexpr UINT PANE_NOTIFY_LAYOUT = 651;
 
+// A key pressed on a row of a list: data holds the virtual key (Right, Left, Delete, F2).
+constexpr UINT PANE_NOTIFY_KEY = 652;
+// The user finished typing a row's first cell in an editable tab: PANE_EDIT_NOTIFY.
+constexpr UINT PANE_NOTIFY_EDITED = 653;
+
 struct PANE_ACTIVATE_NOTIFY {
   NMHDR header;
   int tab;
   int row;
   LPARAM data;  // what AddRow was given for the row
+};
+
+struct PANE_EDIT_NOTIFY {
+  NMHDR header;
+  int tab;
+  int row;
+  const wchar_t* text;  // valid during the notification
 };
 
 // One column of a tab's list: its title and its width in average characters.
@@ -42,6 +54,12 @@ class CBottomPane : public CBaseUnknown, public CBaseWindow {
   // Adds a one-cell row at the end of a log-like tab, dropping the oldest rows beyond `keep`, and
   // keeps the end in view when it was in view before (a reader scrolled up stays where they are).
   HRESULT AppendLine(int tab, const wchar_t* text, int keep);
+  // The rows' first cells can be typed into (F2, or BeginEdit); PANE_NOTIFY_EDITED tells the end.
+  HRESULT SetEditable(int tab);
+  HRESULT BeginEdit(int tab, int row);
+  // Selects a row without activating it; -1 selects none.
+  HRESULT SelectRow(int tab, int row);
+  int SelectedRow(int tab) const;
   int RowCount(int tab) const;
   HRESULT RowData(int tab, int row, LPARAM* data) const;
   // The text of one cell, for tests and for copying; E_INVALIDARG outside the list.

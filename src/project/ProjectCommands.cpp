@@ -1,8 +1,10 @@
 // The project window's command table, the file tree's context menus, Set Default and Remove.
 #include <new>
+#include "BreakpointStore.h"
 #include "CustomMenu.h"
 #include "FailureText.h"
 #include "MenuStatus.h"
+#include "ProjectDebugger.h"
 #include "ProjectTree.h"
 #include "RegistrySettings.h"
 #include "TextHelpers.h"
@@ -49,6 +51,7 @@ STDMETHODIMP CVantraProject::QueryStatus(const GUID*, ULONG count, OLECMD* comma
   bool editing = IsEditingFile();
   for (ULONG i = 0; i < count; ++i) {
     OLECMDF flags = StatusOf(commands[i].cmdID, hasDefault, web, modified, editing);
+    if (m_debugger) m_debugger->Status(commands[i].cmdID, &flags);
     if (flags) commands[i].cmdf = flags;  // commands this table does not list are left as they are
   }
   return S_OK;
@@ -103,7 +106,7 @@ STDMETHODIMP CVantraProject::Exec(const GUID*, DWORD command, DWORD, VARIANT* in
     case IDM_FIND_IN_FILES:
       return FindInFiles();
   }
-  return E_NOTIMPL;
+  return m_debugger ? m_debugger->Exec(command) : E_NOTIMPL;
 }
 
 CProjectFile* CVantraProject::FileFromTreeItem(HTREEITEM item) { return ProjectFileOfTreeItem(m_tree, item); }
@@ -158,6 +161,11 @@ HRESULT CVantraProject::RemoveFile(CProjectFile* file) {
 }
 
 void CVantraProject::EmptyFileTable() {
+  if (m_debugger) m_debugger->Shutdown();
+  // Breakpoints move with edited lines after their last toggle stored them; a project that was
+  // not edited is not written, nor is one without breakpoints.
+  if (m_textEdited && m_editor && StoreBreakpoints(m_document, m_files, m_editor, ActiveEntry()) == S_OK) SaveProject();
+  m_textEdited = false;
   for (int64_t i = m_files.entries.count - 1; i >= 0; --i) {
     CProjectTab* entry = m_files.entries.data[i].value;
     RStr name = m_files.entries.data[i].name;

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 #include <new>
 #include "CustomMenu.h"
+#include "ProjectDebugger.h"
 #include "TComPtr.h"
 #include "TextHelpers.h"
 #include "resource.h"
@@ -15,6 +16,7 @@ CVantraProject::CVantraProject(HINSTANCE instance, ThemeState* theme, HWND tree)
     : m_instance(instance), m_theme(theme), m_tree(tree) {}
 
 CVantraProject::~CVantraProject() {
+  delete m_debugger;
   m_checker.Stop();
   delete m_searchJob;
   delete m_problems;
@@ -56,6 +58,7 @@ void CVantraProject::OnFinalDestroy(HWND window) {
   while (PeekMessageW(&pending, window, kSearchDoneMessage, kSearchDoneMessage, PM_REMOVE))
     delete reinterpret_cast<CSearchResults*>(pending.lParam);
   m_webServer.Stop();  // the server belongs to this window: closing the project ends it
+  if (m_debugger) m_debugger->Shutdown();
   m_tabs.Attach(nullptr, m_tabStrip, nullptr);
   delete m_completion;
   m_completion = nullptr;
@@ -81,6 +84,8 @@ HRESULT CVantraProject::OnCreate() {
     delete m_completion;
     m_completion = nullptr;
   }
+  m_debugger = new (std::nothrow) CProjectDebugger(this);
+  if (!m_debugger) return E_OUTOFMEMORY;
   hr = CreatePane();
   if (FAILED(hr)) return hr;
   // Without the checking thread the program still edits and runs; only the live errors are missing.
@@ -170,8 +175,20 @@ void CVantraProject::OnNotify(const NMHDR* header, WPARAM wParam, LPARAM lParam)
       break;
     case PANE_NOTIFY_ACTIVATE: {
       const PANE_ACTIVATE_NOTIFY* activated = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
-      if (activated->tab == m_problemsTab) GoToProblem(static_cast<int>(activated->data));
-      else OpenResultRow(activated->tab, activated->data);
+      if (activated->tab == m_problemsTab)
+        GoToProblem(static_cast<int>(activated->data));
+      else if (!m_debugger || !m_debugger->OnPaneActivate(activated->tab, activated->row))
+        OpenResultRow(activated->tab, activated->data);
+      break;
+    }
+    case PANE_NOTIFY_KEY: {
+      const PANE_ACTIVATE_NOTIFY* key = reinterpret_cast<const PANE_ACTIVATE_NOTIFY*>(lParam);
+      if (m_debugger) m_debugger->OnPaneKey(key->tab, key->row, static_cast<WPARAM>(key->data));
+      break;
+    }
+    case PANE_NOTIFY_EDITED: {
+      const PANE_EDIT_NOTIFY* edited = reinterpret_cast<const PANE_EDIT_NOTIFY*>(lParam);
+      if (m_debugger) m_debugger->OnPaneEdited(edited->tab, edited->row, edited->text);
       break;
     }
     case PANE_NOTIFY_LAYOUT: {
@@ -259,10 +276,16 @@ BOOL CVantraProject::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
           }
           ScheduleCheck();
           if (m_completion) m_completion->OnTextChanged();
+          m_textEdited = true;
         }
       }
       break;
+    case kDebugMessage:
+      if (m_debugger) m_debugger->OnPosted(wParam, lParam);
+      else delete reinterpret_cast<std::string*>(lParam);
+      break;
     case WM_TIMER:
+      if (wParam == kDebugTimer && m_debugger) m_debugger->OnTimer();
       if (wParam != kCheckTimer) break;
       KillTimer(m_window, kCheckTimer);
       StartCheck();

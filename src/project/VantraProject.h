@@ -26,6 +26,8 @@
 #include "Theme.h"
 #include "WordAtCaret.h"
 
+class CProjectDebugger;
+
 // Sent to the parent window with WM_NOTIFY: a short message for the status bar, for an outcome
 // that would otherwise show nothing.
 constexpr UINT PROJECT_NOTIFY_STATUS_TEXT = 600;
@@ -96,6 +98,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
     if (m_completion) m_completion->Close();
     HRESULT hr = m_tabs.OpenFile(entry);
     MarkProblemsInEditor();
+    OnFileShownToDebugger();
     ScheduleCheck();
     return hr;
   }
@@ -173,6 +176,15 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT OnMarginClick(const EDITOR_MARGIN_NOTIFY* click);
   // The editor shows the active tab's own document, so its lines are that file's.
   bool IsEditingFile() const;
+  // After a toggle: the project file keeps the breakpoints and a debug session gets them.
+  HRESULT OnBreakpointToggled();
+  // Writes the breakpoints into the project file at once.
+  void StoreBreakpointsNow();
+
+  // The debugger (debug/ProjectDebugger): F5 and the stepping commands, the current line and the
+  // Call Stack, Variables, Watch and Output tabs.
+  CProjectDebugger* Debugger() const { return m_debugger; }
+  bool IsDarkTheme() const { return m_theme && m_theme->isDark != 0; }
 
   // Places the editor under the tab strip, and the pane under the editor when it shows.
   void LayoutEditor(int clientHeight);
@@ -218,6 +230,7 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   HRESULT CreatePane();
   void ShowProblems(CCheckResult* result);
   void MarkProblemsInEditor();
+  void OnFileShownToDebugger();
   void OnContextMenu(EDITOR_CONTEXT_MENU_NOTIFY* notify);
   void OnContextMenuClosed(EDITOR_MENU_CLOSED_NOTIFY* notify);
   void OnLeftButtonDown(LPARAM lParam);
@@ -266,6 +279,8 @@ class CVantraProject : public CBaseUnknown, public CBaseWindow, public IOleComma
   CCheckResult* m_problems = nullptr;
   CLocalWebServer m_webServer;  // started by a web run on this machine, ended with the window
   int m_webServerTab = -1;       // its output, line by line
+  CProjectDebugger* m_debugger = nullptr;  // owned; its session ends with the window
+  bool m_textEdited = false;  // since the project opened; breakpoints may have moved
 };
 
 // The project window's timer and message of the check as the user types.

@@ -16,7 +16,7 @@
 #define IDB_SPLITTER             108  // 3 x 3 pattern of the splitter bar
 #define IDR_CONTEXTMENU          109  // popup "&Context" of a file item in the tree
 #define IDD_NEWPROJECT           110  // "Create New Project"
-#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8, F9, F12, Shift+F12, Ctrl+Shift+F
+#define IDR_ACCELERATORS         112  // Ctrl+S, Ctrl+F5, Ctrl+Shift+N, Ctrl+Shift+O, F8, F9, Ctrl+Space, F12, Shift+F12, Ctrl+Shift+F, the debugger's keys
 #define IDR_STARTER_SCRIPT       115  // "TEXT": the web-service starter script
 
 // Commands
@@ -41,6 +41,14 @@
 #define IDM_SHOW_PROBLEMS        40016
 #define IDM_NEXT_PROBLEM         40017
 #define IDM_TOGGLE_BREAKPOINT    40018
+// The debugger's commands (Project menu): F5, Continue, F10, F11, Shift+F11, Pause, Shift+F5.
+#define IDM_START_DEBUGGING      40030
+#define IDM_CONTINUE             40031
+#define IDM_STEP_OVER            40032
+#define IDM_STEP_INTO            40033
+#define IDM_STEP_OUT             40034
+#define IDM_PAUSE                40035
+#define IDM_STOP_DEBUGGING       40036
 #define IDM_COMPLETE_WORD        40040  // Ctrl+Space: the completion list
 #define IDM_GO_TO_DEFINITION     40041  // F12: the definition of the name at the caret
 #define IDM_FIND_REFERENCES      40042  // Shift+F12: the "References" tab

@@ -52,14 +52,17 @@ void SendKeys(const INPUT* keys, UINT count) {
   Sleep(30);
 }
 
-void PressCtrl(WORD key) {
+// A key pressed while a modifier (Ctrl, Shift) is held.
+void PressWith(WORD modifier, WORD key) {
   INPUT keys[4] = {};
   for (INPUT& k : keys) k.type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
+  keys[0].ki.wVk = keys[3].ki.wVk = modifier;
   keys[1].ki.wVk = keys[2].ki.wVk = key;
   keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendKeys(keys, 4);
 }
+
+void PressCtrl(WORD key) { PressWith(VK_CONTROL, key); }
 
 // Types text through the keyboard queue; a line feed is the Return key.
 void TypeText(const std::wstring& text) {
@@ -137,6 +140,15 @@ class RealEngineEndToEnd : public ::testing::Test {
     WriteFileBytes(path, "\xEF\xBB\xBF{" + members + "}");
     return path;
   }
+  // Starts the program, opens the project and gives the program the keyboard.
+  bool StartWith(StudioProcess& studio, const std::wstring& path) {
+    if (!studio.Start()) return false;
+    SetForegroundWindow(studio.Frame());
+    if (!Open(studio, path)) return false;
+    SetForegroundWindow(studio.Frame());
+    Sleep(300);
+    return true;
+  }
   bool Open(StudioProcess& studio, const std::wstring& path) {
     PostMessageW(studio.Frame(), WM_COMMAND, IDM_OPEN_PROJECT, 0);
     return AnswerFileDialog(L"Open Project File", path) &&
@@ -208,11 +220,7 @@ TEST_F(RealEngineEndToEnd, AWindowedProgramShowsItsOutputWindow) {
   std::wstring project = WriteProject("wvrx.vtproj", "\"target\": \"wvrx\", \"args\": \"\", \"startDir\": \".\\\\\", "
                                                      "\"files\": [{\"path\": \".\\\\show.vantra\", \"default\": true}]");
   StudioProcess studio;
-  ASSERT_TRUE(studio.Start());
-  SetForegroundWindow(studio.Frame());
-  ASSERT_TRUE(Open(studio, project));
-  SetForegroundWindow(studio.Frame());
-  Sleep(300);
+  ASSERT_TRUE(StartWith(studio, project));
   PressCtrl(VK_F5);
 
   // The output window shows what was printed; its title tells the run has finished.
@@ -272,6 +280,29 @@ TEST_F(RealEngineEndToEnd, AWebPageRunsThroughTheLocalServer) {
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
   Exit(studio);
   EXPECT_TRUE(LoopbackGet(port, "/page.asp").empty());
+}
+
+TEST_F(RealEngineEndToEnd, F5StopsAtAStoredBreakpointAndShiftF5EndsTheProgram) {
+  ASSERT_TRUE(WriteFileBytes(folder.Path(L"main.vantra"), "\xEF\xBB\xBFvar a = 1;\r\nvar b = 2;\r\nprintln(a + b);\r\n"));
+  std::wstring project = WriteProject(
+      "debug.vtproj", "\"target\": \"vrx\", \"args\": \"\", \"startDir\": \".\\\\\", \"files\": [{\"path\": "
+                      "\".\\\\main.vantra\", \"default\": true}], \"breakpoints\": [{\"path\": \".\\\\main.vantra\", \"line\": 2}]");
+  StudioProcess studio;
+  ASSERT_TRUE(StartWith(studio, project));
+  PressKey(VK_F5);
+
+  // The engine runs in a console of its own, and the stop opens the file's tab.
+  const std::wstring engine = BinFolder() + L"\\VRX.exe";
+  ASSERT_TRUE(WaitFor([&] { return FindShown(L"WineConsoleClass", engine) != nullptr; }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(EditorWindow(studio.Frame())) != FALSE; }, 30000));
+  // A program of three lines that did not stop would have ended long since, and its engine with it.
+  Sleep(2000);
+  EXPECT_NE(nullptr, FindShown(L"WineConsoleClass", engine));
+
+  SetForegroundWindow(studio.Frame());
+  PressWith(VK_SHIFT, VK_F5);
+  EXPECT_TRUE(WaitFor([&] { return FindShown(L"WineConsoleClass", engine) == nullptr; }, 15000));
+  Exit(studio);
 }
 
 }  // namespace

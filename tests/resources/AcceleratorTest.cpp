@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9TheSearchKeysAndCtrlSpace) {
+TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9TheSearchKeysCtrlSpaceAndTheDebuggerKeys) {
   HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ASSERT_NE(table, nullptr) << GetLastError();
-  ACCEL entries[11] = {};
-  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 10);
-  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 10);
+  ACCEL entries[16] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 15);
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, ARRAYSIZE(entries)), 15);
   const BYTE flags = FVIRTKEY | FCONTROL | FNOINVERT;
   const struct {
     BYTE flags;
@@ -28,8 +28,13 @@ TEST(AcceleratorTest, TableHoldsCtrlF5CtrlSTheProjectKeysF8F9TheSearchKeysAndCtr
       {FVIRTKEY | FNOINVERT, VK_F12, 40041},
       {FVIRTKEY | FSHIFT | FNOINVERT, VK_F12, 40042},
       {flags | FSHIFT, 'F', 40043},
+      {FVIRTKEY | FNOINVERT, VK_F5, 40030},
+      {FVIRTKEY | FSHIFT | FNOINVERT, VK_F5, 40036},
+      {FVIRTKEY | FNOINVERT, VK_F10, 40032},
+      {FVIRTKEY | FNOINVERT, VK_F11, 40033},
+      {FVIRTKEY | FSHIFT | FNOINVERT, VK_F11, 40034},
   };
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 15; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(entries[i].fVirt, expected[i].flags);
     EXPECT_EQ(entries[i].key, expected[i].key);
@@ -124,8 +129,24 @@ TEST_F(AcceleratorKeys, F12GoesToTheDefinitionAndShiftF12FindsReferences) {
   EXPECT_EQ(Press('F', true), 0u);
 }
 
+TEST_F(AcceleratorKeys, TheDebuggerKeysSendTheirCommands) {
+  const struct {
+    WORD key;
+    bool shift;
+    WORD command;
+  } cases[] = {
+      {VK_F5, false, 40030}, {VK_F5, true, 40036}, {VK_F10, false, 40032}, {VK_F11, false, 40033}, {VK_F11, true, 40034},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << (c.shift ? " with Shift" : ""));
+    EXPECT_EQ(Press(c.key, false, c.shift), MAKEWPARAM(c.command, 1));
+  }
+  // Ctrl+F10 and Ctrl+Shift+F5 are no debugger keys.
+  EXPECT_EQ(Press(VK_F10, true), 0u);
+  EXPECT_EQ(Press(VK_F5, true, true), 0u);
+}
+
 TEST_F(AcceleratorKeys, KeysWithoutControlAreNotTranslated) {
-  EXPECT_EQ(Press(VK_F5, false), 0u);
   EXPECT_EQ(Press('S', false), 0u);
   EXPECT_EQ(Press('D', true), 0u);
   // The project keys want Shift as well: Ctrl+N and Ctrl+O alone stay free.

@@ -4,6 +4,7 @@
 #include <new>
 #include <shlwapi.h>
 #include "TComPtr.h"
+#include "ProjectDebugger.h"
 #include "TextHelpers.h"
 #include "VantraProject.h"
 
@@ -34,6 +35,7 @@ HRESULT CVantraProject::CreatePane() {
   m_references.Attach(m_pane, tab);
   if (SUCCEEDED(hr)) hr = m_pane->AddTab(L"Find Results", place, 1, &tab);
   m_findResults.Attach(m_pane, tab);
+  if (SUCCEEDED(hr) && m_debugger) hr = m_debugger->CreateTabs(m_pane);
   return hr;
 }
 

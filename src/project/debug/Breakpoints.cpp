@@ -23,6 +23,35 @@ HRESULT CBreakpointLines::Append(INT64 line, UINT markers) {
   return S_OK;
 }
 
+HRESULT CBreakpointLines::Add(INT64 line) {
+  if (line < 0) return E_INVALIDARG;
+  INT64 at = 0;
+  while (at < m_count && m_lines[at] < line) ++at;
+  if (at < m_count && m_lines[at] == line) return S_FALSE;
+  HRESULT hr = Append(line, EDITOR_MARKER_BREAKPOINT);
+  if (FAILED(hr)) return hr;
+  for (INT64 i = m_count - 1; i > at; --i) {
+    m_lines[i] = m_lines[i - 1];
+    m_markers[i] = m_markers[i - 1];
+  }
+  m_lines[at] = line;
+  m_markers[at] = EDITOR_MARKER_BREAKPOINT;
+  return S_OK;
+}
+
+HRESULT CBreakpointLines::Move(INT64 from, INT64 to) {
+  INT64 at = 0;
+  while (at < m_count && m_lines[at] != from) ++at;
+  if (at == m_count) return S_FALSE;
+  for (INT64 i = at; i + 1 < m_count; ++i) {
+    m_lines[i] = m_lines[i + 1];
+    m_markers[i] = m_markers[i + 1];
+  }
+  --m_count;
+  HRESULT hr = Add(to);
+  return hr == S_FALSE ? S_OK : hr;  // two breakpoints that land on one line become one
+}
+
 HRESULT CBreakpointLines::Keep(IEditorControl* editor) {
   if (!editor || !editor->GetDocument()) return E_INVALIDARG;
   m_count = 0;

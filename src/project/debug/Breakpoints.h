@@ -17,6 +17,12 @@ class CBreakpointLines {
   HRESULT Restore(IEditorControl* editor) const;
   INT64 Count() const { return m_count; }
   INT64 LineAt(INT64 index) const { return index >= 0 && index < m_count ? m_lines[index] : -1; }
+  UINT MarkersAt(INT64 index) const { return index >= 0 && index < m_count ? m_markers[index] : 0; }
+  // Adds an enabled breakpoint on a line (from 0) the file was not shown with yet, keeping the
+  // lines ascending; S_FALSE when the line has one already.
+  HRESULT Add(INT64 line);
+  // The breakpoint on line `from` goes to line `to`, enabled; S_FALSE when `from` has none.
+  HRESULT Move(INT64 from, INT64 to);
 
  private:
   HRESULT Append(INT64 line, UINT markers);

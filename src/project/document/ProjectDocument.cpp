@@ -11,6 +11,7 @@
 #include "ScopedRStr.h"
 #include "TComPtr.h"
 #include "TextFile.h"
+#include "BreakpointStore.h"
 #include "VantraProject.h"
 #include "resource.h"
 #include "ProjectKeys.h"
@@ -59,6 +60,7 @@ HRESULT CVantraProject::Open(HWND parent, const RECT* rect, const wchar_t* path)
   if (FAILED(hr)) return hr;
   hr = ReadFileList();
   if (FAILED(hr)) return hr;
+  ReadStoredBreakpoints(m_document, m_files);
   hr = RStrCreate(static_cast<unsigned>(wcslen(path)), path, &m_projectPath);
   if (FAILED(hr)) return hr;
 

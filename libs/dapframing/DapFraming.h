@@ -4,7 +4,7 @@
 // length or an unknown header line end the session, since nothing after them can be trusted.
 #include <string>
 
-#include "DapChannel.h"
+#include "DapStream.h"
 
 namespace vantra {
 
@@ -24,5 +24,8 @@ class CDapFramer {
   IDapChannel* channel_;
   std::string buffer_;
 };
+
+// One message as it goes on the stream: the Content-Length header, the empty line, the body.
+std::string FrameMessage(const std::string& body);
 
 }  // namespace vantra

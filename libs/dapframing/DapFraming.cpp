@@ -76,4 +76,8 @@ FrameResult CDapFramer::Next(std::string* body, std::string* why) {
   return FR_MESSAGE;
 }
 
+std::string FrameMessage(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 }  // namespace vantra
