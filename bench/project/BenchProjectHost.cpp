@@ -14,7 +14,7 @@ void CBenchProjectHost::Start(const wchar_t* frameClassName) {
   instance = GetModuleHandleW(nullptr);
   OleInitialize(nullptr);
   InitDpiScale();
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   Gdiplus::GdiplusStartupInput gdiplusInput;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);

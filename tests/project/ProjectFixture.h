@@ -59,22 +59,6 @@ class ProjectFixture : public ::testing::Test {
   CVantraProject* project = nullptr;
 };
 
-// Runs the thread's messages until `done` holds or the time limit passes.
-template <typename Done>
-bool PumpUntil(Done done, DWORD limit = 5000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limit) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(5);
-  }
-  return true;
-}
-
 // The window of an editor control; null when it has none.
 HWND EditorWindowOf(IEditorControl* editor);
 

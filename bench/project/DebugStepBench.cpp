@@ -4,14 +4,13 @@
 // new current line, in a shown window. The engine is the build's own VRX.exe beside this
 // program, registered for the run and the registration put back afterwards.
 #include <windows.h>
-#include <commctrl.h>
-#include "GdiPlusHeaders.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchProjectHost.h"
 #include "DebugSession.h"
 #include "ProjectDebugger.h"
 #include "VantraProject.h"
@@ -88,20 +87,8 @@ void Restore(const SAVED_COMMAND& saved) {
 int main(int argc, char** argv) {
   int steps = argc > 1 ? atoi(argv[1]) : 60;
   if (steps <= 0) steps = 60;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  OleInitialize(nullptr);
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&controls);
-  Gdiplus::GdiplusStartupInput gdiplusInput;
-  ULONG_PTR gdiplusToken = 0;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-  ScrivelRegisterClass();
-  CVantraProject::Register(instance);
-  WNDCLASSW frameClass{};
-  frameClass.lpfnWndProc = DefWindowProcW;
-  frameClass.hInstance = instance;
-  frameClass.lpszClassName = L"DebugBenchFrame";
-  RegisterClassW(&frameClass);
+  CBenchProjectHost host;
+  host.Start(L"DebugBenchFrame");
 
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -123,18 +110,12 @@ int main(int argc, char** argv) {
   }
   SAVED_COMMAND saved = Register(engine);
 
-  HWND frame = CreateWindowExW(0, L"DebugBenchFrame", L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                               1000, 700, nullptr, nullptr, instance, nullptr);
-  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 700, frame, nullptr, instance,
-                              nullptr);
-  ThemeState theme = {0, 1};
-  CVantraProject* project = new CVantraProject(instance, &theme, tree);
-  RECT rect = {200, 0, 1000, 660};
-  HRESULT hr = project->Open(frame, &rect, projectPath.c_str());
+  CVantraProject* project = host.OpenProject(projectPath.c_str());
+  HRESULT hr = project ? S_OK : E_FAIL;
   if (SUCCEEDED(hr)) hr = project->OpenFile(project->FileTable().entries.data[0].value);
   if (SUCCEEDED(hr)) hr = project->Exec(nullptr, IDM_START_DEBUGGING, 0, nullptr, nullptr);
-  CDebugSession* session = project->Debugger()->Session();
-  IEditorControl* editor = project->Editor();
+  CDebugSession* session = project ? project->Debugger()->Session() : nullptr;
+  IEditorControl* editor = project ? project->Editor() : nullptr;
   auto stoppedAt = [&](INT64 line) {
     return session && session->State() == DEBUG_STOPPED && editor->NextMarkerLine(0, EDITOR_MARKER_CURRENT_LINE) >= 0 &&
            (line < 0 || editor->NextMarkerLine(0, EDITOR_MARKER_CURRENT_LINE) != line);
@@ -171,8 +152,5 @@ int main(int argc, char** argv) {
          "bar 100 ms: %s\n",
          median, times.front(), times.back(), times.size(), failed, median <= 100 ? "met" : "missed");
   project->Debugger()->Shutdown();
-  DestroyWindow(frame);
-  Gdiplus::GdiplusShutdown(gdiplusToken);
-  OleUninitialize();
   return 0;
 }
