@@ -42,6 +42,7 @@ HRESULT STDAPICALLTYPE NoCheck(const wchar_t*, const VpSourceText*, unsigned int
 struct CModeFigures {
   std::vector<double> keys;   // one key's WM_CHAR and the editor's paint
   double longestMessage = 0;  // the longest message the window thread handled between keys
+  UINT longestMessageId = 0;  // and which message it was: the check's result, its timer, a paint
   int checks = 0;
   double Median() {
     std::sort(keys.begin(), keys.end());
@@ -63,7 +64,11 @@ void PumpFor(DWORD milliseconds, CModeFigures* figures) {
       LARGE_INTEGER start = Now();
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
-      figures->longestMessage = std::max(figures->longestMessage, Milliseconds(start, Now()));
+      const double took = Milliseconds(start, Now());
+      if (took > figures->longestMessage) {
+        figures->longestMessage = took;
+        figures->longestMessageId = msg.message;
+      }
     }
   }
 }
@@ -88,8 +93,13 @@ void TypeRound(HWND editor, CModeFigures* figures) {
 
 void Print(const char* what, CModeFigures& figures) {
   printf("  check %-4s keystroke + paint median %6.2f ms, worst %6.2f ms (%zu keys); longest message between keys "
-         "%6.2f ms; %d checks\n",
-         what, figures.Median(), figures.Worst(), figures.keys.size(), figures.longestMessage, figures.checks);
+         "%6.2f ms (%s); %d checks\n",
+         what, figures.Median(), figures.Worst(), figures.keys.size(), figures.longestMessage,
+         figures.longestMessageId == kCheckDoneMessage ? "the check's result"
+         : figures.longestMessageId == WM_PAINT     ? "a paint"
+         : figures.longestMessageId == WM_TIMER     ? "a timer"
+                                                    : "another message",
+         figures.checks);
 }
 
 }  // namespace
