@@ -42,3 +42,16 @@ CVantraProject* CBenchProjectHost::OpenProject(const wchar_t* path) {
   }
   return project;
 }
+
+CVantraProject* CBenchProjectHost::OpenWithFirstFile(const wchar_t* path) {
+  CVantraProject* project = OpenProject(path);
+  if (!project) return nullptr;
+  HRESULT hr = project->FileTable().entries.count ? project->OpenFile(project->FileTable().entries.data[0].value) : E_FAIL;
+  if (FAILED(hr)) {
+    printf("opening the script failed: %08lX\n", static_cast<unsigned long>(hr));
+    project->Destroy();
+    project->Release();
+    return nullptr;
+  }
+  return project;
+}

@@ -18,6 +18,8 @@ class CBenchProjectHost {
   // Opens the project file in a project window right of the tree; null (with the reason
   // printed) on failure.
   CVantraProject* OpenProject(const wchar_t* path);
+  // The same, with the project's first file opened in the editor.
+  CVantraProject* OpenWithFirstFile(const wchar_t* path);
 
   HINSTANCE instance = nullptr;
   HWND frame = nullptr;

@@ -11,46 +11,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "BenchClock.h"
 #include "BenchProjectHost.h"
+#include "BenchScript.h"
 #include "TComPtr.h"
 #include "resource.h"
 
 namespace {
-
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now;
-}
-
-// Blocks of 30 lines: a class with fields, a constructor and two methods, and a function that
-// uses it; the script ends in a function whose last line is where completion is asked for.
-std::string Script(int lines) {
-  std::string text = "\xEF\xBB\xBF";
-  char block[2048];
-  for (int i = 0, written = 0; written < lines; ++i) {
-    snprintf(block, sizeof(block),
-             "class CShape%d {\r\n  var width%d = 0;\r\n  var height = 1;\r\n  static var made = 0;\r\n"
-             "  function CShape%d(w) { width%d = w; CShape%d.made++; }\r\n"
-             "  function area(scale, offset) {\r\n    var a = width%d * height;\r\n    return a * scale + offset;\r\n  }\r\n"
-             "  virtual function describe(prefix) {\r\n    return prefix + string(area(1, 0));\r\n  }\r\n}\r\n"
-             "function use%d(list, count) {\r\n  var shape = new CShape%d(count);\r\n  var total = 0;\r\n"
-             "  for (var item : list) {\r\n    total += shape.area(item, %d);\r\n  }\r\n"
-             "  if (total > 100) {\r\n    total = total / 2;\r\n  } else {\r\n    total = total + 1;\r\n  }\r\n"
-             "  var text = shape.describe(\"n\") + string(total);\r\n  println(text);\r\n  return total;\r\n}\r\n\r\n",
-             i, i, i, i, i, i, i, i, i % 97);
-    text += block;
-    for (const char* c = block; *c; ++c) written += *c == '\n';
-  }
-  text += "function last(items) {\r\n  var shape = new CShape3(4);\r\n  var sum = 0;\r\n  ";
-  return text;
-}
 
 struct CTimes {
   std::vector<double> values;
@@ -118,26 +85,9 @@ int main(int argc, char** argv) {
   if (lines <= 0) lines = 10000;
   CBenchProjectHost host;
   host.Start(L"CompleteBenchFrame");
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + L"vt_complete_bench";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  const std::string script = Script(lines);
-  const std::string json = "{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\big.vantra\"}]}";
-  for (const auto& file : {std::make_pair(folder + L"\\big.vantra", &script), std::make_pair(folder + L"\\bench.vtproj", &json)}) {
-    HANDLE handle = CreateFileW(file.first.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD done = 0;
-    WriteFile(handle, file.second->data(), static_cast<DWORD>(file.second->size()), &done, nullptr);
-    CloseHandle(handle);
-  }
-
-  CVantraProject* project = host.OpenProject((folder + L"\\bench.vtproj").c_str());
+  const std::wstring projectFile = WriteBenchProject(L"vt_complete_bench", BenchScript(lines));
+  CVantraProject* project = host.OpenWithFirstFile(projectFile.c_str());
   if (!project) return 1;
-  HRESULT hr = project->OpenFile(project->FileTable().entries.data[0].value);
-  if (FAILED(hr)) {
-    printf("opening the script failed: %08lX\n", static_cast<unsigned long>(hr));
-    return 1;
-  }
   printf("script: %lld lines\n", static_cast<long long>(project->Editor()->GetDocument()->GetLineCount()));
   Measure("after \"shape.\"", project, L"shape.", 21);
   Measure("on an empty name", project, L"", 21);

@@ -30,8 +30,6 @@ bool Press(HWND box, int button) {
   return WaitFor([&] { return !IsWindow(box); });
 }
 
-HWND ProjectWindow(HWND frame) { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr); }
-HWND EditorWindow(HWND frame) { return FindWindowExW(ProjectWindow(frame), nullptr, L"ScrivelEditCls", nullptr); }
 
 // Selects the tree's n-th file and presses Return in the tree, as the keyboard does.
 void OpenFromTree(StudioProcess& studio, int fileIndex) {

@@ -59,19 +59,6 @@ void Press(WORD vk, int times = 1) {
   Sleep(150);
 }
 
-HWND ProjectWindow(HWND frame) { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr); }
-HWND EditorWindow(HWND frame) { return FindWindowExW(ProjectWindow(frame), nullptr, L"ScrivelEditCls", nullptr); }
-
-void LeftClickAt(POINT screen) {
-  SetCursorPos(screen.x, screen.y);
-  Sleep(100);
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_MOUSE;
-  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, input, sizeof(INPUT));
-  Sleep(300);
-}
 
 // Opens the tree's first file: select it, then Return with the tree focused.
 void OpenFirstFile(StudioProcess& studio) {

@@ -64,28 +64,6 @@ void PressWith(WORD modifier, WORD key) {
 
 void PressCtrl(WORD key) { PressWith(VK_CONTROL, key); }
 
-// Types text through the keyboard queue; a line feed is the Return key.
-void TypeText(const std::wstring& text) {
-  for (wchar_t c : text) {
-    if (c == L'\n') {
-      PressKey(VK_RETURN);
-    } else {
-      INPUT input[2] = {};
-      input[0].type = input[1].type = INPUT_KEYBOARD;
-      input[0].ki.wScan = input[1].ki.wScan = c;
-      input[0].ki.dwFlags = KEYEVENTF_UNICODE;
-      input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-      SendInput(2, input, sizeof(INPUT));
-    }
-    Sleep(15);
-  }
-  Sleep(200);
-}
-
-HWND EditorWindow(HWND frame) {
-  return FindWindowExW(FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr), nullptr, L"ScrivelEditCls", nullptr);
-}
-
 // A visible top-level window of that class whose title starts with `prefix`.
 HWND FindShown(const wchar_t* className, const std::wstring& prefix) {
   struct Search {

@@ -15,13 +15,6 @@
 #include "resource.h"
 
 namespace {
-void WriteBytes(const std::wstring& path, const std::string& text) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD n = 0;
-  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-  CloseHandle(f);
-}
-
 // The message of a message box: its last non-empty label.
 std::wstring MessageOf(HWND box) {
   std::wstring message;

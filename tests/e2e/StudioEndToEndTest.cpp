@@ -189,24 +189,6 @@ INPUT Key(WORD vk, bool up) {
 
 void CtrlKey(WORD vk) { SendKeys({Key(VK_CONTROL, false), Key(vk, false), Key(vk, true), Key(VK_CONTROL, true)}); }
 
-// Types text through the keyboard queue; a line feed is the Return key.
-void TypeText(const std::wstring& text) {
-  for (wchar_t c : text) {
-    if (c == L'\n') {
-      PressKey(VK_RETURN);
-    } else {
-      INPUT input[2] = {};
-      input[0].type = input[1].type = INPUT_KEYBOARD;
-      input[0].ki.wScan = input[1].ki.wScan = c;
-      input[0].ki.dwFlags = KEYEVENTF_UNICODE;
-      input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-      SendInput(2, input, sizeof(INPUT));
-    }
-    Sleep(15);
-  }
-  Sleep(200);
-}
-
 void ClickAt(POINT screen, int clicks) {
   SetCursorPos(screen.x, screen.y);
   Sleep(100);
@@ -221,8 +203,6 @@ void ClickAt(POINT screen, int clicks) {
   Sleep(300);
 }
 
-HWND ProjectWindow(HWND frame) { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr); }
-HWND EditorWindow(HWND frame) { return FindWindowExW(ProjectWindow(frame), nullptr, L"ScrivelEditCls", nullptr); }
 
 // The editor's whole text, through Select All and Copy.
 std::wstring EditorTextByClipboard(HWND frame) {
@@ -289,12 +269,6 @@ bool OpenProjectFile(StudioProcess& studio, const std::wstring& path) {
          WaitFor([&] { return ProjectWindow(studio.Frame()) != nullptr; });
 }
 
-// Whether the window has the keyboard focus of its thread, where keys sent to the screen go.
-bool HasFocus(HWND window) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof(info);
-  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
-}
 
 // Opens the tree's n-th file with the keyboard: select it, then Return.
 void OpenFileFromTree(StudioProcess& studio, int fileIndex) {
@@ -496,33 +470,6 @@ namespace {
 HWND ProblemsList(HWND frame) {
   HWND pane = FindWindowExW(ProjectWindow(frame), nullptr, L"BottomPaneCls", nullptr);
   return pane ? FindWindowExW(pane, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
-}
-
-// A cell of a list in the program's process: the list writes the text into memory of its own
-// process, so the buffer is made there and read back.
-std::wstring RemoteCellText(HWND list, int row, int column) {
-  DWORD processId = 0;
-  GetWindowThreadProcessId(list, &processId);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-  if (!process) return std::wstring();
-  const int capacity = 260;
-  char* remote = static_cast<char*>(
-      VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + capacity * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
-  std::wstring text;
-  if (remote) {
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
-    item.cchTextMax = capacity;
-    wchar_t buffer[capacity] = {};
-    if (WriteProcessMemory(process, remote, &item, sizeof(item), nullptr) &&
-        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) >= 0 &&
-        ReadProcessMemory(process, item.pszText, buffer, sizeof(buffer) - sizeof(wchar_t), nullptr))
-      text = buffer;
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  return text;
 }
 
 int RowCount(HWND list) { return list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0; }

@@ -1,5 +1,6 @@
 #include "StudioProcess.h"
 #include <commctrl.h>
+#include "resource.h"
 
 namespace {
 struct FindFrame {
@@ -117,6 +118,17 @@ void PressChord(WORD modifier, WORD virtualKey) {
   SendInput(4, keys, sizeof(INPUT));
 }
 
+void PressCtrlShift(WORD virtualKey) {
+  INPUT keys[6] = {};
+  const WORD order[6] = {VK_CONTROL, VK_SHIFT, virtualKey, virtualKey, VK_SHIFT, VK_CONTROL};
+  for (int i = 0; i < 6; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = order[i];
+    keys[i].ki.dwFlags = i < 3 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(6, keys, sizeof(INPUT));
+}
+
 void OpenTreeFile(StudioProcess& studio, int index) {
   HWND tree = studio.Tree();
   HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
@@ -145,4 +157,117 @@ RECT DefaultFrameRect() {
   if (height < 460) height = areaHeight < 460 ? areaHeight : 460;
   LONG left = work.left + (areaWidth - width) / 2, top = work.top + (areaHeight - height) / 2;
   return RECT{left, top, left + width, top + height};
+}
+
+// Types text through the keyboard queue; a line feed is the Return key.
+void TypeText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (c == L'\n') {
+      PressKey(VK_RETURN);
+    } else {
+      INPUT input[2] = {};
+      input[0].type = input[1].type = INPUT_KEYBOARD;
+      input[0].ki.wScan = input[1].ki.wScan = c;
+      input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+      input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+      SendInput(2, input, sizeof(INPUT));
+    }
+    Sleep(15);
+  }
+  Sleep(200);
+}
+
+// A cell of a list in the program's process: the list writes the text into memory of its own
+// process, so the buffer is made there and read back.
+std::wstring RemoteCellText(HWND list, int row, int column) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(list, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+  if (!process) return std::wstring();
+  const int capacity = 260;
+  char* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + capacity * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  std::wstring text;
+  if (remote) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+    item.cchTextMax = capacity;
+    wchar_t buffer[capacity] = {};
+    if (WriteProcessMemory(process, remote, &item, sizeof(item), nullptr) &&
+        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) >= 0 &&
+        ReadProcessMemory(process, item.pszText, buffer, sizeof(buffer) - sizeof(wchar_t), nullptr))
+      text = buffer;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return text;
+}
+
+HWND ProjectWindow(HWND frame) { return FindWindowExW(frame, nullptr, L"VantraProjectCls", nullptr); }
+HWND EditorWindow(HWND frame) { return FindWindowExW(ProjectWindow(frame), nullptr, L"ScrivelEditCls", nullptr); }
+
+bool HasFocus(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::string text;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[4096];
+  DWORD read = 0;
+  while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) text.append(buffer, read);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return text;
+}
+
+void LeftClickAt(POINT screen) {
+  SetCursorPos(screen.x, screen.y);
+  Sleep(100);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  Sleep(300);
+}
+
+bool OpenFirstListedFile(StudioProcess& studio) {
+  const HWND frame = studio.Frame();
+  if (!WaitFor([&] { return ProjectWindow(frame) != nullptr; })) return false;
+  // The tree is filled after the project window shows; the file opens once its item is there.
+  const HWND tree = studio.Tree();
+  if (!WaitFor([&] {
+        const LPARAM root = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+        return root && SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, root) != 0;
+      }))
+    return false;
+  const HWND editor = EditorWindow(frame);
+  // The first Return in the tree now and then opens nothing (2 runs in 4): one more try.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    OpenTreeFile(studio, 0);
+    if (WaitFor([&] { return IsWindowEnabled(editor) != FALSE; }, 5000)) return true;
+  }
+  return false;
+}
+
+void ExitAnsweringNo(StudioProcess& studio, const wchar_t* question, DWORD wait) {
+  PostMessageW(studio.Frame(), WM_COMMAND, IDM_EXIT, 0);
+  HWND box = WaitForDialog(question, wait);
+  if (box) PostMessageW(box, WM_COMMAND, IDNO, 0);
+  DWORD exitCode = 1;
+  studio.WaitForExit(10000, &exitCode);
+}
+
+bool StartWithOneFile(StudioProcess& studio, const std::wstring& project, const std::wstring& script, const std::string& text) {
+  WriteBytes(script, text);
+  const std::wstring name = script.substr(script.find_last_of(L'\\') + 1);
+  WriteBytes(project, "\xEF\xBB\xBF{\"target\": \"vrx\", \"files\": [{\"path\": \".\\\\" + std::string(name.begin(), name.end()) + "\"}]}");
+  return studio.Start(L"\"" + project + L"\"") && OpenFirstListedFile(studio);
 }

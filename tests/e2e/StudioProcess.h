@@ -40,8 +40,31 @@ void RightClickAt(POINT screen);
 void PressKey(WORD virtualKey);
 // A real key pressed with a modifier held (Ctrl+Space: VK_CONTROL, VK_SPACE).
 void PressChord(WORD modifier, WORD virtualKey);
+// A real key pressed with Ctrl and Shift held.
+void PressCtrlShift(WORD virtualKey);
 // Opens the tree's file at `index` (from 0 under the project) in a tab: selects it and presses
 // a real Return in the tree after a click has given it the focus.
 void OpenTreeFile(StudioProcess& studio, int index);
 // Ctrl+F5, Start Without Debugging, as real keys.
 void PressCtrlF5();
+// Types text through the keyboard queue; a line feed is the Return key.
+void TypeText(const std::wstring& text);
+// The text of a cell of a list view in the program's process, read through a buffer made there.
+std::wstring RemoteCellText(HWND list, int row, int column);
+// The project window in the frame, and the editor in it; null while there is none.
+HWND ProjectWindow(HWND frame);
+HWND EditorWindow(HWND frame);
+// Whether the window has the keyboard focus of its thread, where keys sent to the screen go.
+bool HasFocus(HWND window);
+// A file's bytes, written whole or read whole (empty when it cannot be read).
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+// A real left click at a point on the screen.
+void LeftClickAt(POINT screen);
+// Opens the project's first file from the tree once the tree lists it, and waits for the editor.
+bool OpenFirstListedFile(StudioProcess& studio);
+// File > Exit, answering No to a question of that title when one shows within `wait` ms.
+void ExitAnsweringNo(StudioProcess& studio, const wchar_t* question, DWORD wait);
+// Writes the script and a project file of it alone (the script beside it), starts the program on
+// the project and opens the script.
+bool StartWithOneFile(StudioProcess& studio, const std::wstring& project, const std::wstring& script, const std::string& text);
