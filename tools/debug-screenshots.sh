@@ -10,12 +10,7 @@ build="$(cd "${1:-$root/build}" && pwd)"
 out="${2:-$build/screenshots}"
 mkdir -p "$out"
 . "$root/tools/wine-env.sh"
-vt_wine_env "$build"
-export WINEPREFIX="$build/wineprefix-shots"
-unset DISPLAY
-vt_start_display
-trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
-vt_ensure_prefix
+vt_screenshot_env "$build"
 wine "$build/bin/VantraRegister.exe" /register >/dev/null 2>&1
 
 sample="$WINEPREFIX/drive_c/debugdemo"

@@ -9,13 +9,7 @@ build="$(cd "${1:-$root/build}" && pwd)"
 out="${2:-$build/screenshots}"
 mkdir -p "$out"
 . "$root/tools/wine-env.sh"
-vt_wine_env "$build"
-# A prefix of its own, so that the DPI and theme changed here never reach the tests' prefix.
-export WINEPREFIX="$build/wineprefix-shots"
-unset DISPLAY
-vt_start_display
-trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
-vt_ensure_prefix
+vt_screenshot_env "$build"
 
 sample="$WINEPREFIX/drive_c/sample"
 mkdir -p "$sample"

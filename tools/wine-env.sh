@@ -57,3 +57,15 @@ vt_ensure_prefix() {
     fi
   ) 9>"$WINEPREFIX.lock"
 }
+
+# vt_screenshot_env <build-dir>: the screenshot scripts' Wine: a prefix of their own (so that the
+# DPI and theme they change never reach the tests' prefix), on a virtual display of their own,
+# both ended when the script exits.
+vt_screenshot_env() {
+  vt_wine_env "$1"
+  export WINEPREFIX="$1/wineprefix-shots"
+  unset DISPLAY
+  vt_start_display
+  trap 'wineserver -k 2>/dev/null; vt_stop_display' EXIT
+  vt_ensure_prefix
+}
